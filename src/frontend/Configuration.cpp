@@ -1,0 +1,156 @@
+// The configuration file "TConfig.txt", read once at start-up, and the hash
+// table sizing that depends on it.
+#include "frontend/Engine.h"
+
+namespace tarvolen {
+
+namespace {
+// A line is recognised by its first characters exactly: the key in lower case
+// at character 1, followed by a blank.
+bool HasKey(const ShortText& line, std::string_view key) {
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (line.at(i + 1) != key[i]) return false;
+    return line.at(key.size() + 1) == ' ';
+}
+
+bool NonBlank(char c) { return c != ' '; }
+
+// A value of one digit followed by a blank, or two digits followed by a
+// blank, starting at 'pos'; longer values are rejected (-1).
+int OneOrTwoDigits(const ShortText& line, std::size_t pos) {
+    const char c1 = line.at(pos), c2 = line.at(pos + 1), c3 = line.at(pos + 2);
+    if (NonBlank(c1) && !NonBlank(c2)) return DigitValue(c1);
+    if (NonBlank(c1) && NonBlank(c2) && !NonBlank(c3)) return DigitValue(c1) * 10 + DigitValue(c2);
+    return -1;
+}
+}  // namespace
+
+void Engine::ReadConfiguration() {
+    TextReader config = files.openForReading(ConfigFileName);
+    settings = Settings{};
+    random.seed(clock.tickMilliseconds());
+    if (!config.isOpen()) {
+        // Worded without "not found": xboard drops an engine that prints that at start-up.
+        out.line("No configuration-file (TConfig.txt) found!");
+        return;
+    }
+    settings.HashEntries = 0;
+    out.line("Reading settings from configuration-file (TConfig.txt)");
+    ShortText line;
+    do {
+        config.readLine(line);
+        line.appendBlanks(2);
+        ApplyConfigurationLine(line);
+    } while (!config.atEnd());
+}
+
+void Engine::ApplyConfigurationLine(const ShortText& line) {
+    const char value = line.at(5);
+    if (HasKey(line, "ht")) {
+        out.line(line.view());
+        const char c4 = line.at(4), c5 = line.at(5), c6 = line.at(6);
+        if (NonBlank(c4) && !NonBlank(c5)) {
+            settings.HashEntries = DigitValue(c4) * 125000;
+        } else if (NonBlank(c4) && NonBlank(c5) && !NonBlank(c6)) {
+            settings.HashEntries = (DigitValue(c4) * 10 + DigitValue(c5)) * 125000;
+        }
+    }
+    if (HasKey(line, "log")) {
+        out.line(line.view());
+        if (value == '1') {
+            settings.LogEnabled = 1;
+            out.line("Settings changed: Create log-file is turned on.");
+            out.createLog();
+        }
+    }
+    if (HasKey(line, "hum")) {
+        out.line(line.view());
+        if (value == '1') {
+            settings.HumanDelay = 1;
+            out.line("Settings changed: Imitate \"human-behaviour\" is turned on.");
+        }
+    }
+    if (HasKey(line, "spe")) {
+        out.line(line.view());
+        if (value == '1') settings.SpeculativeStyle = 4;
+        if (value == '2') settings.SpeculativeStyle = 6;
+        if (settings.SpeculativeStyle > 2)
+            out.line(ShortText("Settings changed: Speculative style is turned on to setting ").append(value).view());
+    }
+    if (HasKey(line, "sol")) {
+        out.line(line.view());
+        if (value == '1') {
+            settings.SelectiveSearch = 0;
+            out.line("Settings changed: Solve-mode (Brute force) is turned on.");
+        }
+    }
+    if (HasKey(line, "rsn")) {
+        out.line(line.view());
+        int threshold = OneOrTwoDigits(line, 5);
+        if (threshold < 5) threshold = 0;
+        settings.ResignThreshold = static_cast<std::int16_t>(threshold);
+        if (threshold >= 5)
+            out.line(ShortText("Settings changed: Resign is turned on to ")
+                         .appendNumber(threshold)
+                         .append(" pawns behind. ")
+                         .view());
+    }
+    if (HasKey(line, "slw")) {
+        out.line(line.view());
+        int mode = 0;
+        if (value == '1') {
+            mode = 1;
+            settings.SpeedLimit = 4999;
+        } else if (value == '2' || value == '3') {
+            mode = value - '0';
+            settings.SpeedLimit = 499;
+        }
+        if (mode > 0) {
+            settings.SpeedLimitMode = static_cast<std::uint8_t>(mode);
+            out.line(ShortText("Settings changed: Speed limitation turned on to mode ").appendNumber(mode).view());
+        }
+    }
+    if (HasKey(line, "var")) {
+        out.line(line.view());
+        if (value == '1') {
+            settings.VaryMoves = 1;
+            out.line("Settings changed: Vary moves with random values turned on.");
+        }
+    }
+    if (HasKey(line, "kib")) {
+        out.line(line.view());
+        if (value == '1' || value == '2') {
+            settings.KibitzMode = static_cast<std::uint8_t>(value - '0');
+            out.line(ShortText("Settings changed: Kibitzing turned on to mode ").appendNumber(settings.KibitzMode).view());
+        }
+    }
+    if (HasKey(line, "vid")) out.line(line.view());
+}
+
+bool Engine::PrepareTables() {
+    if (settings.HashEntries == 0) {
+        out.line("Hashtable size unknown (or no line with \"ht X\" (with X in MB) in config file)");
+        out.line("Size has to be a minimum of 4 MB, to a maximum of 64 MB. Switching to 8 MB");
+        settings.HashEntries = 1000000;
+    }
+    if (settings.HashEntries < 500000) settings.HashEntries = 500000;
+    if (settings.HashEntries > 8000000) settings.HashEntries = 8000000;
+    if (settings.SpeedLimitMode == 3) settings.SelectiveSearch = 0;
+    out.line(ShortText("Preparing ")
+                 .appendNumber(static_cast<std::int64_t>(settings.HashEntries) * 8 / 1000000)
+                 .append(" Mb for hashtables... (")
+                 .appendNumber(settings.HashEntries + 75000)
+                 .append(" entries)")
+                 .view());
+    // The main table gives up 125000 entries' worth of memory to the pawn table.
+    settings.HashEntries -= 125000;
+    if (!hash.allocate(settings.HashEntries) || !eval.Pawns.allocate()) {
+        hash.release();
+        eval.Pawns.release();
+        out.line("Error (not enough memory): cannot allocate the hashtables");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarvolen

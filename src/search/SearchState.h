@@ -1,0 +1,84 @@
+// The search's ply stack and driver state.
+//
+// The search is one loop over per-ply records instead of a recursive routine:
+// a "call" or "return" is a change of CurrentPly plus a few flags, so the walk
+// can stop at a checkpoint, hand control back to the main loop and later
+// resume exactly where it stopped.  Every array has an entry per ply 0..60;
+// the root is ply 1, the top side (the engine) moves at odd plies.
+#pragma once
+
+#include <cstdint>
+
+#include "position/Position.h"
+
+namespace tarvolen {
+
+inline constexpr std::int16_t FreshNode = 252;  // SearchMoveIndex of a node not yet set up
+inline constexpr std::int16_t Infinity = 32500;
+
+struct SearchState {
+    // --- per ply --------------------------------------------------------
+    PlyArray<std::int16_t> SearchMoveIndex{};  // slot being searched; FreshNode before set-up
+    PlyArray<std::int16_t> BestScore{};        // best score so far (fail-soft)
+    PlyArray<std::int16_t> PlyBound{};         // bound of the side to move at this ply
+    PlyArray<std::uint8_t> ChildReturned{};    // the child at ply+1 has backed up its score
+    PlyArray<std::int16_t> LegalCountdown{};   // -1 after the loop means stalemate
+    PlyArray<std::uint8_t> BestFrom{};
+    PlyArray<std::uint8_t> BestTo{};
+    PlyArray<MovePair> Killer1{};
+    PlyArray<MovePair> Killer2{};
+    PlyArray<std::uint8_t> NullMoveMarker{};  // 0 normal, 1 null move, 2 verification
+    PlyArray<std::uint8_t> SavedLastMoveIndex{};
+    PlyArray<std::int16_t> CheckCredit{};  // sixteenths of a ply
+    PlyArray<std::uint8_t> CheckExtensions{};
+    PlyArray<std::uint8_t> ExtendedHere{};
+    PlyArray<std::uint8_t> CheckingQuiescence{};
+    PlyArray<std::uint32_t> PlyKey{};
+    PlyArray<std::uint16_t> PlyLock{};
+    PlyArray<std::uint8_t> PlyLock8{};
+
+    // --- move ordering inputs read by the generators ----------------------
+    MovePair HashMove{21, 21};  // move of the last matching hash entry; 21/21 = none
+
+    // --- driver scalars ---------------------------------------------------
+    std::uint8_t ResumePly = 1;
+    std::uint8_t Returning = 0;
+    std::uint8_t IterationDepth = 2;
+    std::uint8_t Horizon = 2;
+    std::uint8_t NominalHorizon = 2;
+    std::uint8_t NullMovePly = 0;  // never cleared: its parity chooses quiescence lists
+    std::uint8_t BestRootIndex = 0;
+    std::int16_t Score = 0;
+    std::int16_t WindowLow = 0;
+    std::int16_t WindowHigh = 0;
+    std::uint8_t WidenStep = 0;
+    std::uint8_t WindowState = 0;
+    std::uint8_t RestartCount = 0;
+    std::int16_t PreviousScore = 0;
+    std::int16_t StaticRootScore = 0;
+    std::uint8_t RootFinished = 0;
+    std::uint8_t StopSearch = 0;
+    std::int16_t ReturnCounter = 0;
+    std::uint64_t NodeCount = 0;  // 0 exactly when no turn is in progress
+    std::uint64_t QuiescenceCount = 0;
+    std::uint8_t MaxPlyReached = 0;
+    std::uint8_t RepetitionCount = 0;
+    std::uint8_t NeedBoardSave = 0;
+
+    // --- root flags -------------------------------------------------------
+    std::uint8_t TopEndgame = 0;
+    std::uint8_t BottomEndgame = 0;
+    std::uint8_t CheckExtensionLimit = 1;
+    std::uint8_t AvoidNullMove = 0;
+    std::uint8_t TopPawnOnSeventh = 0;
+    std::uint8_t BottomPawnOnSeventh = 0;
+    std::uint32_t RootSignaturePawns = 0;
+    std::uint32_t RootSignatureMen = 0;
+
+    // --- time ---------------------------------------------------------------
+    std::int64_t TimeLimit = 0;
+    std::int64_t SpeedReference = 0;
+    std::uint8_t ThinkFactor = 75;
+};
+
+}  // namespace tarvolen
