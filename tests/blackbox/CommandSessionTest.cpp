@@ -1,0 +1,153 @@
+// Commands typed at the real binary, compared line by line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Session.h"
+#include "support/TempDir.h"
+
+namespace tarvolen::testing {
+namespace {
+
+// What the session printed after the start-up lines and before the shut-down lines.
+std::vector<std::string> Reply(const std::string& input) {
+    TempDir dir;
+    const SessionResult r = RunSession(dir.str(), input);
+    const std::size_t head = PlainStartUpLines().size();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_GE(r.lines.size(), head + 2);
+    if (r.lines.size() < head + 2) return {};
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + static_cast<long>(head)),
+              PlainStartUpLines());
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "Freeing hashtable memory..");
+    EXPECT_EQ(r.lines.back(), "Done.");
+    return std::vector<std::string>(r.lines.begin() + static_cast<long>(head), r.lines.end() - 2);
+}
+
+TEST(CommandSession, XboardAnnouncesItsFeatures) {
+    EXPECT_EQ(Reply("xboard\nquit\n"),
+              (std::vector<std::string>{"feature setboard=1", "feature analyze=0", "feature time=1",
+                                        "feature myname=\"Tarvolen 2.0\"", "feature done=1"}));
+}
+
+TEST(CommandSession, HelpAndHint) {
+    EXPECT_EQ(Reply("huh\nhint\nquit\n"),
+              (std::vector<std::string>{
+                  "",
+                  "Short list of commands. (view Readme.txt for more help.)",
+                  "Type moves in coordinate form, for instance: e2e4 [enter] ",
+                  "or g1f3 [enter].",
+                  "new   - to start a new game.",
+                  "go    - to let Tarvolen play the side currently on move.",
+                  "force - to feed in moves for both sides.",
+                  "hint  - when possible, Tarvolen will give a hintmove.",
+                  "level [moves] [minutes] 0 - to set a tournament timecontrol.",
+                  "Tarvolen understands the setboard command, see Winboard documentation",
+                  "for a description on how to use this command. (and other commands.)",
+                  "quit  - to quit Tarvolen.",
+                  "",
+                  "Hint: none",
+              }));
+}
+
+TEST(CommandSession, TimeControlMessagesEchoThePaddedLine) {
+    EXPECT_EQ(Reply("level 40 5 0\nlevel 0 2 12\nlevel 40 0:30 0\nsd 1\nsd 45\nsd 0\nsd 123\nst 7\nquit\n"),
+              (std::vector<std::string>{
+                  "Setting timecontrol to: level 40 5 0         ",
+                  "Setting timecontrol to: level 0 2 12         ",
+                  "Setting timecontrol to: level 40 0:30 0         ",
+                  "Setting searchdepth to: 2 ply",
+                  "Setting searchdepth to: 39 ply",
+                  "Setting searchdepth to: 0 ply",
+                  "Setting searchdepth to: 0 ply",
+                  "Setting searchtime per move to: 7 seconds",
+              }));
+}
+
+TEST(CommandSession, TimeAndUnknownLinesPrintNothing) {
+    EXPECT_EQ(Reply("time 30000\notim 30000\ntime\naccepted setboard\nrandom\ncomputer\npost\nhard\n"
+                    "result 1-0 {x}\nwhite\nblack\n?\nE2E4\nquit\n"),
+              std::vector<std::string>{});
+}
+
+TEST(CommandSession, NewShowsTheBoardOnlyAtTheConsole) {
+    std::vector<std::string> expected{"Starting new game"};
+    for (const auto& line : InitialBoardLines()) expected.push_back(line);
+    expected.push_back("Ready to play! Goodluck");
+    expected.push_back("");
+    EXPECT_EQ(Reply("new\nquit\n"), expected);
+
+    const std::vector<std::string> xboard = Reply("xboard\nnew\nquit\n");
+    EXPECT_EQ(std::vector<std::string>(xboard.begin() + 5, xboard.end()),
+              (std::vector<std::string>{"Starting new game", "Ready to play! Goodluck", ""}));
+}
+
+const std::vector<std::string> SetUpBoard{
+    "Setting up the receaved board position : ",
+    "",
+    "r . b q k . . r  8",
+    "p p p p . p p p  7",
+    ". . n . . n . .  6",
+    ". . b . p . . .  5",
+    ". . B . P . . .  4",
+    ". . . . . N . .  3",
+    "P P P P . P P P  2",
+    "R N B Q K . . R  1",
+    "",
+    "a b c d e f g h",
+    "",
+};
+
+TEST(CommandSession, SetboardShowsTheBoardInBothModes) {
+    const std::string fen = "setboard r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n";
+    EXPECT_EQ(Reply(fen + "quit\n"), SetUpBoard);
+    const std::vector<std::string> xboard = Reply("xboard\n" + fen + "quit\n");
+    EXPECT_EQ(std::vector<std::string>(xboard.begin() + 5, xboard.end()), SetUpBoard);
+}
+
+TEST(CommandSession, IllegalPositionIsRefused) {
+    const std::vector<std::string> bad{
+        "setboard 8/8/8/8/8/8/8/8 w - - 0 1",                          // no kings
+        "setboard k7/8/8/8/8/8/8/7K",                                  // fine but for...
+        "setboard kk6/8/8/8/8/8/8/7K w - - 0 1",                       // two black kings
+        "setboard k7/8/8/8/8/8/8/6PK w - - 0 1",                       // pawn on the first rank
+        "setboard kP6/8/8/8/8/8/8/7K w - - 0 1",                       // pawn on the last rank
+        "setboard k7/pppppppp/pppppppp/pp6/8/8/8/7K w - - 0 1",        // 19 black men
+        "setboard",                                                    // nothing at all
+    };
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        const std::vector<std::string> reply = Reply(bad[i] + "\nquit\n");
+        if (i == 1) {
+            ASSERT_FALSE(reply.empty());
+            EXPECT_EQ(reply[0], "Setting up the receaved board position : ");  // a short text is read as far as it goes
+        } else {
+            EXPECT_EQ(reply, std::vector<std::string>{"tellusererror Illegal position"}) << bad[i];
+        }
+    }
+}
+
+TEST(CommandSession, LongLinesAreCutNotSplit) {
+    // If the rest of the long line became a line of its own, "hint" would be answered.
+    const std::string longLine = std::string(255, 'x') + "hint";
+    EXPECT_EQ(Reply(longLine + "\nquit\n"), std::vector<std::string>{});
+    EXPECT_EQ(Reply(std::string(1000, 'y') + "\nhint\nquit\n"), std::vector<std::string>{"Hint: none"});
+}
+
+TEST(CommandSession, CarriageReturnsBelongToTheLineEnd) {
+    const std::vector<std::string> reply = Reply("xboard\r\nhint\r\nsd 4\r\nquit\r\n");
+    EXPECT_EQ(reply, (std::vector<std::string>{"feature setboard=1", "feature analyze=0", "feature time=1",
+                                               "feature myname=\"Tarvolen 2.0\"", "feature done=1", "Hint: none",
+                                               "Setting searchdepth to: 4 ply"}));
+}
+
+TEST(CommandSession, BinaryJunkIsHarmless) {
+    std::string junk;
+    for (int i = 0; i < 2000; ++i) junk += static_cast<char>((i * 37 + 11) % 256);
+    for (char& c : junk)
+        if (c == '\n') c = ' ';
+    EXPECT_EQ(Reply(junk + "\nhint\nquit\n"), std::vector<std::string>{"Hint: none"});
+}
+
+}  // namespace
+}  // namespace tarvolen::testing

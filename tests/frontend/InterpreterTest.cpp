@@ -1,0 +1,203 @@
+// The command interpreter's effect on the engine's state.
+#include <gtest/gtest.h>
+
+#include "support/EngineFixture.h"
+
+namespace tarvolen::testing {
+namespace {
+
+TEST(Interpreter, LevelSetsTheTimePerMove) {
+    struct Case {
+        const char* line;
+        std::int32_t moves, base, increment;
+        std::int64_t target;
+    };
+    const Case cases[] = {
+        {"level 40 5 0", 40, 5, 0, 5 * 6000 / 40 - 10},            // 740
+        {"level 0 2 12", 0, 2, 12, 2 * 6000 / 150 + 1200 - 10},   // 1270
+        {"level 40 0:30 0", 40, 3, 0, 3 * 6000 / 40 - 10},        // minutes:seconds read as 3 minutes
+        {"level 0 1 0", 0, 1, 0, 6000 / 150 - 10},
+        {"level 120 100 5", 120, 100, 5, 100 * 6000 / 120 - 10},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        Engine& e = t.started();
+        e.time.FixedDepth = 7;
+        t.command(c.line);
+        EXPECT_EQ(e.time.MovesPerControl, c.moves) << c.line;
+        EXPECT_EQ(e.time.BaseMinutes, c.base) << c.line;
+        EXPECT_EQ(e.time.IncrementSeconds, c.increment) << c.line;
+        EXPECT_EQ(e.time.MoveTimeTarget, c.target) << c.line;
+        EXPECT_EQ(e.time.FixedDepth, 0) << c.line;
+    }
+}
+
+TEST(Interpreter, ClockSetsTheTargetFromTheRemainingTime) {
+    struct Case {
+        const char* level;
+        std::int16_t engineMoves;
+        const char* time;
+        std::int64_t remaining, target;
+    };
+    const Case cases[] = {
+        // The last move before the control may use all but a tenth of a second.
+        {"level 40 5 0", 39, "time 100000", 99500, 99490},
+        {"level 40 5 0", 0, "time 30000", 29500, 29500 / 40},
+        {"level 40 5 0", 45, "time 30000", 29500, 29500 / 35},
+        // Increment games: a 52nd of the clock plus 0.72 of the increment.
+        {"level 0 2 12", 3, "time 12000", 11500, 11500 / 52 + 72 * 12},
+        // Little time: the 500 margin leaves at least 20, the target stays below the clock.
+        {"level 0 2 12", 3, "time 300", 20, 20 - 50},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        Engine& e = t.started();
+        t.command(c.level);
+        e.front.EngineMoveCount = c.engineMoves;
+        EXPECT_TRUE(t.command(c.time).empty());
+        EXPECT_EQ(e.time.RemainingClock, c.remaining) << c.time;
+        EXPECT_EQ(e.time.ClockTimeTarget, c.target) << c.time;
+        EXPECT_EQ(e.time.ClockReceived, 1);
+    }
+}
+
+TEST(Interpreter, ClockWithoutANumberIsIgnored) {
+    TestEngine t;
+    Engine& e = t.started();
+    t.command("time 5000");
+    t.command("time");
+    EXPECT_EQ(e.time.RemainingClock, 4500);
+    t.command("time   ");
+    EXPECT_EQ(e.time.RemainingClock, 4500);
+}
+
+TEST(Interpreter, SearchDepthAndTime) {
+    TestEngine t;
+    Engine& e = t.started();
+    EXPECT_EQ(t.command("sd 6"), std::vector<std::string>{"Setting searchdepth to: 6 ply"});
+    EXPECT_EQ(e.time.FixedDepth, 6);
+    EXPECT_EQ(e.time.MoveTimeTarget, 2120000000);
+    t.command("sd 45");
+    EXPECT_EQ(e.time.FixedDepth, 39);
+    t.command("sd 1");
+    EXPECT_EQ(e.time.FixedDepth, 2);
+    t.command("st 7");
+    EXPECT_EQ(e.time.FixedDepth, 0);
+    EXPECT_EQ(e.time.MoveTimeTarget, 690);
+    EXPECT_EQ(t.command("st 1x"), std::vector<std::string>{"Setting searchtime per move to: 10 seconds"});
+}
+
+TEST(Interpreter, ForceGoAndNew) {
+    TestEngine t;
+    Engine& e = t.started();
+    t.command("force");
+    EXPECT_EQ(e.front.ForceMode, 1);
+    // White to move with the engine playing Black: "go" turns the board.
+    t.command("go");
+    EXPECT_EQ(e.front.ForceMode, 0);
+    EXPECT_EQ(e.pos.Flipped, 1);
+    EXPECT_TRUE(e.pos.topToMove());
+    // Now the engine's colour is to move: "go" only leaves force mode.
+    t.command("force");
+    t.command("go");
+    EXPECT_EQ(e.pos.Flipped, 1);
+    EXPECT_EQ(e.front.ForceMode, 0);
+    t.command("new");
+    EXPECT_EQ(e.pos.Flipped, 0);
+    EXPECT_EQ(e.time.MoveTimeTarget, 500);
+    t.command("quit");
+    EXPECT_EQ(e.front.QuitRequested, 1);
+}
+
+TEST(Interpreter, XboardLeavesConsoleMode) {
+    TestEngine t;
+    Engine& e = t.started();
+    EXPECT_EQ(t.command("xboard").size(), 5u);
+    EXPECT_EQ(e.front.ConsoleMode, 0);
+}
+
+TEST(Interpreter, SetboardReadsSideCastlingAndEnPassant) {
+    struct Case {
+        const char* fen;
+        std::uint8_t side, castle, ep;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", 0, 0, 10},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 1, 33, 10},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kq - 0 1", 0, 21, 10},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KKKK - 0 1", 0, 1, 10},
+        // e3 with a black pawn beside e4: Black may take en passant on column 4.
+        {"rnbqkbnr/pppp1ppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", 1, 33, 4},
+        // e3 with no black pawn beside e4: no en-passant right.
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1, 33, 10},
+        // d6 with a white pawn on e5 beside the black pawn on d5.
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", 0, 33, 3},
+        // d6 but the wrong side to move: ignored.
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR b KQkq d6 0 3", 1, 33, 10},
+        // A text cut short after the castling field.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ", 0, 3, 10},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        Engine& e = t.started();
+        t.command(std::string("setboard ") + c.fen);
+        EXPECT_EQ(e.pos.SideToMove, c.side) << c.fen;
+        EXPECT_EQ(e.pos.CastleRights[0], c.castle) << c.fen;
+        EXPECT_EQ(e.pos.EpFile[0], c.ep) << c.fen;
+        EXPECT_EQ(e.pos.Flipped, 0);
+        EXPECT_EQ(e.front.ForceMode, 1);
+        EXPECT_EQ(e.front.OutOfBook, 1);
+    }
+}
+
+TEST(Interpreter, SetboardPlacesThePiecesAndCheckFlags) {
+    TestEngine t;
+    Engine& e = t.started();
+    // White king on e1 checked by a black rook on e8; black king on a8.
+    t.command("setboard k3r3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(e.pos.GameBoard[21], TopKing);
+    EXPECT_EQ(e.pos.GameBoard[25], TopRook);
+    EXPECT_EQ(e.pos.GameBoard[95], BottomKing);
+    int occupied = 0;
+    for (int s = 21; s <= 98; ++s)
+        if (e.pos.GameBoard[s] != Empty && e.pos.GameBoard[s] != Border) ++occupied;
+    EXPECT_EQ(occupied, 3);
+    EXPECT_EQ(e.pos.BottomInCheck[0], 1);
+    EXPECT_EQ(e.pos.TopInCheck[0], 0);
+}
+
+TEST(Interpreter, RefusedSetboardKeepsEverything) {
+    TestEngine t;
+    Engine& e = t.started();
+    t.command("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    e.front.ForceMode = 0;
+    e.front.EngineMoveCount = 5;
+    const Position before = e.pos;
+    const std::vector<std::string> shown = t.command("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1 extra/kk");
+    ASSERT_EQ(shown.size(), 13u);
+    EXPECT_EQ(shown[2], ". . . . k . . .  8");
+    EXPECT_EQ(shown[9], ". . . . K . . R  1");
+    e.front.ForceMode = 0;
+    EXPECT_EQ(t.command("setboard 4k3/8/8/8/8/8/8/4R2R w K - 0 1"),
+              std::vector<std::string>{"tellusererror Illegal position"});
+    EXPECT_EQ(e.pos.GameBoard, before.GameBoard);
+    EXPECT_EQ(e.pos.CastleRights[0], before.CastleRights[0]);
+    EXPECT_EQ(e.front.ForceMode, 0);
+}
+
+TEST(Interpreter, NewGameDrawsTheVariationBonus) {
+    TestEngine t;
+    t.console.output.clear();
+    Engine& e = *t.engine;
+    e.settings.VaryMoves = 1;
+    t.random = ScriptedRandom({0, 1, 2, 5});
+    e.StartNewGame();
+    EXPECT_EQ(e.eval.VaryBonus[0], -1);
+    EXPECT_EQ(e.eval.VaryBonus[1], 0);
+    EXPECT_EQ(e.eval.VaryBonus[2], 1);
+    EXPECT_EQ(e.eval.VaryBonus[3], 1);
+    EXPECT_EQ(e.eval.VaryBonus[4], -1);  // the script has run out: draws of 0
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
