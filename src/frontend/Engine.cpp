@@ -128,6 +128,7 @@ void Engine::StartNewGame() {
         for (auto& bonus : eval.VaryBonus) bonus = static_cast<std::int16_t>(static_cast<int>(random.below(3)) - 1);
 
     front.HintMove.assign("none");
+    RecordStartingPosition();
 
     out.line("Starting new game");
     out.log("Starting new game");
@@ -171,13 +172,6 @@ void Engine::EngineStage() {
     // once without a move, in force mode, so that the loop reads input again
     // instead of spinning.
     front.ForceMode = 1;
-}
-
-void Engine::TryUserMove(Mover) {
-    // Typed moves are checked against the generated moves; without a
-    // generator every move is refused.
-    out.line(ShortText("Illegal move: ").append(front.InputLine.view()).view());
-    out.log(ShortText("Illegal move: ").append(front.InputLine.view()).view());
 }
 
 bool Engine::ReadInputLine() {

@@ -10,7 +10,9 @@
 #include "frontend/Output.h"
 #include "frontend/Settings.h"
 #include "hash/HashTable.h"
+#include "position/GameEnd.h"
 #include "position/Position.h"
+#include "position/Side.h"
 #include "runtime/Clock.h"
 #include "runtime/Console.h"
 #include "runtime/Files.h"
@@ -99,6 +101,20 @@ private:
     void SetSearchTime();
     void PrintHelp();
     void ApplyConfigurationLine(const ShortText& line);
+
+    template <Side S>
+    void TryUserMoveFor();
+public:
+    // Plays the move already made at ply 1 of the search board on the game
+    // position (counters, history, record, end-of-game test).
+    template <Side S>
+    void PlayMoveOnGame(Square from, Square to);
+    // Writes the repetition-history entry at HalfmoveClock for the position on
+    // the search board.
+    void RecordPosition(std::uint8_t keySide, std::uint8_t castle, std::uint8_t ep, std::uint8_t side);
+    void RecordStartingPosition();
+    template <Side Mover>
+    void AnnounceGameEnd(const GameEndClaims& claims);
 };
 
 }  // namespace tarvolen

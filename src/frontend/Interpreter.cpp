@@ -173,6 +173,7 @@ void Engine::SetBoard() {
 
     pos.TopInCheck[0] = TopKingInCheck(pos.GameBoard);
     pos.BottomInCheck[0] = BottomKingInCheck(pos.GameBoard);
+    RecordStartingPosition();
 
     out.line("Setting up the receaved board position : ");
     ShowBoard();

@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "position/Attacks.h"
+#include "position/Side.h"
+
 namespace tarvolen {
 
 namespace {
@@ -49,6 +52,131 @@ void HashTable::release() {
 void HashTable::clear() {
     if (!allocated()) return;
     for (std::int32_t i = 0; i <= HashEntries; ++i) HashFlags[i] = HashClearedFlags;
+}
+
+namespace {
+
+constexpr std::uint8_t FlagsOf(std::uint8_t type, std::uint8_t depth) {
+    return static_cast<std::uint8_t>(type * 64 + depth);
+}
+constexpr int TypeOf(std::uint8_t flags) { return flags >> 6; }
+constexpr int DepthOf(std::uint8_t flags) { return flags & 63; }
+
+void WriteEntry(HashTable& table, std::int32_t slot, std::uint16_t lock, std::uint8_t check, std::uint8_t from,
+                std::uint8_t to, std::uint8_t flags, std::int16_t score) {
+    table.HashLockTable[slot] = lock;
+    table.HashCheckTable[slot] = check;
+    table.HashFrom[slot] = from;
+    table.HashTo[slot] = to;
+    table.HashFlags[slot] = flags;
+    table.HashScore[slot] = score;
+}
+
+template <Side S>
+std::uint8_t ProbeHash(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply) {
+    using T = SideTraits<S>;
+    const int p = ply;
+    if (!table.allocated() || p < 2 || p >= PlyCount) return 0;
+    const std::int32_t n = table.HashEntries;
+    const std::uint32_t key = state.PlyKey[p];
+
+    bool hit = false;
+    bool found = false;
+    std::int32_t hitSlot = 0;
+    int hitScore = 0;
+
+    // Depth the entry must have: at least one ply, more while the node lies
+    // before the horizon (check extensions earned so far included).
+    const int credit = state.CheckCredit[p] / 16;
+    int need = 1;
+    if (p < state.NominalHorizon + credit) need = state.NominalHorizon + credit + 1 - p;
+
+    auto examine = [&](std::int32_t slot) {
+        if (table.HashLockTable[slot] != state.PlyLock[p] || table.HashCheckTable[slot] != state.PlyLock8[p]) return;
+        // The first matching slot supplies the hash move.
+        if (!found) state.HashMove = MovePair{table.HashFrom[slot], table.HashTo[slot]};
+        found = true;
+        int v = table.HashScore[slot];
+        if (v > MateScoreBound)
+            v -= p;
+        else if (v < -MateScoreBound)
+            v += p;
+        const int type = TypeOf(table.HashFlags[slot]);
+        const int depth = DepthOf(table.HashFlags[slot]);
+        if (state.RepetitionCount == 0 && v != 0 && need <= depth) {
+            if (type == HashTypeExact) hit = true;
+            if (type == HashTypeFailHigh && T::NoWorse(v, state.PlyBound[p - 1])) hit = true;
+            if (type == HashTypeFailLow && T::NoWorse(state.PlyBound[p - 2], v)) hit = true;
+        }
+        // A result that stayed within the side's own bound makes a null move
+        // pointless, whatever its depth.
+        if (type == HashTypeFailLow && T::NoWorse(state.PlyBound[p - 2], v)) state.AvoidNullMove = 1;
+        if (hit) {
+            hitSlot = slot;
+            hitScore = v;
+        }
+    };
+
+    if (key <= static_cast<std::uint32_t>(n)) examine(static_cast<std::int32_t>(key));
+    if (!hit && n >= 4) examine(table.secondarySlot(key));
+
+    // At the bottom side's first ply the root's replies are always searched
+    // once the iterations go deeper than 2.
+    if constexpr (S == Side::Bottom) {
+        if (p == 2 && state.IterationDepth > 2) hit = false;
+    }
+    if (!hit) return 0;
+    if (IsValidMove<S>(pos, table.HashFrom[hitSlot], table.HashTo[hitSlot]) == 0) return 0;
+    state.BestScore[p] = static_cast<std::int16_t>(hitScore);
+    pos.LastMoveIndex[p] = NoMoves;
+    state.LegalCountdown[p] = NoMoves;
+    return 1;
+}
+
+}  // namespace
+
+void StoreHash(HashTable& table, std::uint32_t key, std::uint16_t lock, std::uint8_t check, std::uint8_t from,
+               std::uint8_t to, std::uint8_t depth, std::uint8_t type, std::int16_t score, std::uint8_t ply) {
+    if (!table.allocated() || from == to) return;
+    const std::int32_t n = table.HashEntries;
+    if (key >= static_cast<std::uint32_t>(table.primarySize())) return;
+    int stored = score;
+    if (stored > MateScoreBound)
+        stored += ply;
+    else if (stored < -MateScoreBound)
+        stored -= ply;
+    const std::int16_t value = static_cast<std::int16_t>(stored);
+    const std::uint8_t flags = FlagsOf(type, depth);
+
+    const std::int32_t primary = static_cast<std::int32_t>(key);
+    const std::uint8_t old = table.HashFlags[primary];
+    // An Exact entry is worth one ply more against a result of another type.
+    const int bonus = (TypeOf(old) == HashTypeExact && type != HashTypeExact) ? 1 : 0;
+    if (depth >= DepthOf(old) + bonus) {
+        WriteEntry(table, primary, lock, check, from, to, flags, value);
+        return;
+    }
+    const std::int32_t secondary = table.secondarySlot(key);
+    if (secondary < n) WriteEntry(table, secondary, lock, check, from, to, flags, value);
+}
+
+std::uint8_t ProbeHashTop(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply) {
+    return ProbeHash<Side::Top>(table, pos, state, ply);
+}
+
+std::uint8_t ProbeHashBottom(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply) {
+    return ProbeHash<Side::Bottom>(table, pos, state, ply);
+}
+
+void AgeHash(HashTable& table) {
+    if (!table.allocated()) return;
+    const std::int32_t q = table.primarySize();
+    for (std::int32_t i = 0; i <= q; ++i) {
+        const std::uint8_t flags = table.HashFlags[i];
+        const int depth = DepthOf(flags);
+        table.HashFlags[i] = FlagsOf(static_cast<std::uint8_t>(TypeOf(flags)),
+                                     static_cast<std::uint8_t>(depth < 2 ? 0 : depth - 1));
+    }
 }
 
 }  // namespace tarvolen

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "position/Position.h"
+#include "search/SearchState.h"
+
 namespace tarvolen {
 
 inline constexpr std::uint8_t HashTypeExact = 0;
@@ -17,6 +20,9 @@ inline constexpr std::uint8_t HashTypeFailLow = 2;
 inline constexpr std::uint8_t HashTypeNoBound = 3;
 inline constexpr std::uint8_t HashClearedFlags = HashTypeNoBound * 64;  // type 3, depth 0
 inline constexpr int HashSpareEntries = 100;  // allocated beyond slot N
+// Scores beyond this bound are mate scores, kept relative to the position
+// in the table (shifted by the ply on store and back on probe).
+inline constexpr std::int16_t MateScoreBound = 31000;
 
 struct HashTable {
     // Size of the main table (N): the configured entry count less the
@@ -42,6 +48,34 @@ struct HashTable {
     void clear();
 
     std::int32_t primarySize() const { return HashEntries - HashEntries / 4; }
+    // The slot in the upper quarter that takes what loses its primary slot:
+    // N - (key mod (N/4)), in q+1..N.
+    std::int32_t secondarySlot(std::uint32_t key) const {
+        return HashEntries - static_cast<std::int32_t>(key % static_cast<std::uint32_t>(HashEntries / 4));
+    }
 };
+
+// Stores a search result.  key, lock and check are the position's triple;
+// depth the remaining depth, type one of the HashType values, score from the
+// top side's view, ply the current ply (mate scores are stored relative to
+// it).  Ignored when from = to or the key lies outside the primary region.
+// The primary slot keeps the deeper result (an Exact entry yields to a
+// non-Exact one only when that is strictly deeper); the loser of that
+// contest goes to the secondary slot, or is dropped when that slot is N.
+void StoreHash(HashTable& table, std::uint32_t key, std::uint16_t lock, std::uint8_t check, std::uint8_t from,
+               std::uint8_t to, std::uint8_t depth, std::uint8_t type, std::int16_t score, std::uint8_t ply);
+
+// Probes for the node at 'ply' (the current ply), reading PlyKey, PlyLock,
+// PlyLock8, PlyBound, NominalHorizon, IterationDepth, CheckCredit and
+// RepetitionCount.  Any matching entry sets HashMove; a failing-low entry
+// within the bound sets AvoidNullMove.  Returns 1 on a score cut, after
+// setting BestScore, LastMoveIndex and LegalCountdown of the ply; 0 otherwise.
+// The ply must be at least 2 (the bounds of two plies back are read).
+std::uint8_t ProbeHashTop(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply);
+std::uint8_t ProbeHashBottom(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply);
+
+// Once after each engine move: every primary slot 0..q loses one ply of
+// depth (depth 1 becomes 0); the secondary region is left as it is.
+void AgeHash(HashTable& table);
 
 }  // namespace tarvolen

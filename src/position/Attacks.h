@@ -1,11 +1,17 @@
-// Attack counts and check tests on a board.
+// Attack counts, check tests and the plausibility test of outside moves.
 //
 // The attack count is the engine's legality test (make a move, then ask
 // whether the mover's king square is attacked) and the source of the check
 // flags.  It is a sum of table lookups plus eight short ray walks, with no
 // early exit: Border matches no table, so rays stop at the frame by themselves.
+//
+// The plausibility test vets moves that do not come from the generator (the
+// hash table's move, the moves of a printed line): the geometry must fit the
+// piece, but pins, castling rights and attacks are not examined.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "position/Position.h"
@@ -62,5 +68,78 @@ inline std::uint8_t KingInCheck(const Board& board) {
 
 inline std::uint8_t TopKingInCheck(const Board& board) { return KingInCheck<Side::Top>(board); }
 inline std::uint8_t BottomKingInCheck(const Board& board) { return KingInCheck<Side::Bottom>(board); }
+
+namespace detail {
+// 1 when one of the rays from 'from' in the given directions reaches 'to':
+// each walk steps while the square it has just reached is Empty, and the
+// first occupied square is compared as well.
+template <std::size_t N>
+inline std::uint8_t RayReaches(const Board& board, int from, int to, const std::array<int, N>& rays) {
+    for (int d : rays) {
+        int t = from + d;
+        while (true) {
+            if (t == to) return 1;
+            if (board[t] != Empty) break;
+            t += d;
+        }
+    }
+    return 0;
+}
+}  // namespace detail
+
+// 1 when (from, to) is a plausible move of side S on SearchBoard, with the
+// en-passant column of the current ply.
+template <Side S>
+inline std::uint8_t IsValidMove(const Position& pos, int from, int to) {
+    using T = SideTraits<S>;
+    if (from < 0 || from >= BoardCells || to < 0 || to >= BoardCells) return 0;
+    const Board& board = pos.SearchBoard;
+    const PieceCode piece = board[from];
+    if (T::Own[piece] == 0 || T::Target[board[to]] == 0) return 0;
+    const int d = to - from;
+    // Rays on the side of 'from' that 'to' lies on.
+    constexpr std::array<int, 2> diagonalUp{+11, +9}, diagonalDown{-11, -9};
+    constexpr std::array<int, 2> straightUp{+10, +1}, straightDown{-10, -1};
+    constexpr std::array<int, 4> allUp{+11, +9, +10, +1}, allDown{-11, -9, -10, -1};
+    switch (piece - T::Pawn) {
+        case 0: {  // pawn; distances counted in its own direction of travel
+            const int forward = d * (T::Forward / 10);
+            if (forward == 10) return board[to] == Empty ? 1 : 0;
+            if (forward == 20)
+                return (T::OnDoubleStepRow(from) && board[to] == Empty && board[from + T::Forward] == Empty) ? 1 : 0;
+            if (forward == 9 || forward == 11) {
+                if (T::Enemy[board[to]]) return 1;
+                return (board[to] == Empty && ColumnOf(static_cast<Square>(to)) == pos.EpFile[pos.CurrentPly] &&
+                        T::OnEnPassantRow(from))
+                           ? 1
+                           : 0;
+            }
+            return 0;
+        }
+        case 1:  // knight
+            return (d == -21 || d == -19 || d == -12 || d == -8 || d == 8 || d == 12 || d == 19 || d == 21) ? 1 : 0;
+        case 2:  // bishop
+            return to > from ? detail::RayReaches(board, from, to, diagonalUp)
+                             : detail::RayReaches(board, from, to, diagonalDown);
+        case 3:  // rook
+            return to > from ? detail::RayReaches(board, from, to, straightUp)
+                             : detail::RayReaches(board, from, to, straightDown);
+        case 4:  // queen
+            return to > from ? detail::RayReaches(board, from, to, allUp)
+                             : detail::RayReaches(board, from, to, allDown);
+        default: {  // king; two columns only from its home square (castling)
+            const int a = d < 0 ? -d : d;
+            if (a == 1 || a == 9 || a == 10 || a == 11) return 1;
+            return (a == 2 && from == T::KingHome(pos.Flipped)) ? 1 : 0;
+        }
+    }
+}
+
+inline std::uint8_t IsValidTopMove(const Position& pos, int from, int to) {
+    return IsValidMove<Side::Top>(pos, from, to);
+}
+inline std::uint8_t IsValidBottomMove(const Position& pos, int from, int to) {
+    return IsValidMove<Side::Bottom>(pos, from, to);
+}
 
 }  // namespace tarvolen

@@ -1,0 +1,80 @@
+#include "position/GameEnd.h"
+
+#include "position/Attacks.h"
+#include "position/Generate.h"
+#include "position/MakeMove.h"
+
+namespace tarvolen {
+
+template <Side S>
+std::uint8_t CountLegalMoves(Position& pos, SearchState& search) {
+    const int ply = pos.CurrentPly;
+    search.NeedBoardSave = 0;  // the position is saved here
+    if (pos.LastMoveIndex[ply] == NoMoves) return 0;
+    SavePosition(pos, ply);
+    std::uint8_t count = 0;
+    int i = 0;
+    do {
+        MakeMove(pos, i, ply);
+        const int king = S == Side::Top ? pos.TopKingSquare[ply + 1] : pos.BottomKingSquare[ply + 1];
+        if (AttackCount<Opposite(S)>(pos.SearchBoard, king) == 0) ++count;
+        UnmakeMove(pos, i, ply);
+        ++i;
+    } while (i <= pos.LastMoveIndex[ply] && count < 2);
+    return count;
+}
+
+template std::uint8_t CountLegalMoves<Side::Top>(Position&, SearchState&);
+template std::uint8_t CountLegalMoves<Side::Bottom>(Position&, SearchState&);
+
+bool SamePosition(const HistoryEntry& a, const HistoryEntry& b) {
+    return a.key == b.key && a.lock == b.lock && a.side == b.side && a.castle == b.castle && a.ep == b.ep;
+}
+
+template <Side Mover>
+GameEndClaims CheckGameEndAfterMove(Position& pos, const SearchState& search) {
+    constexpr Side Defender = Opposite(Mover);
+    GameEndClaims claims;
+
+    pos.TopInCheck[2] = pos.TopInCheck[0];
+    pos.BottomInCheck[2] = pos.BottomInCheck[0];
+    pos.CastleRights[2] = pos.CastleRights[0];
+    pos.EpFile[2] = pos.EpFile[0];
+
+    // Replies counted as a signed number: the last index less the illegal
+    // ones, so that "no legal reply" is -1.
+    int legal = -1;
+    const std::uint8_t last = GenerateMoves<Defender>(pos, search, 2, 0);
+    if (last != NoMoves) {
+        legal = last;
+        for (int i = 0; i <= last; ++i) {
+            CopyGameToSearch(pos);
+            MakeMove(pos, i, 2);
+            if (KingInCheck<Defender>(pos.SearchBoard) == 1) --legal;
+        }
+        CopyGameToSearch(pos);
+    }
+
+    if (legal >= 0) {
+        if (pos.HalfmoveClock > 99) claims.fiftyMoves = true;
+        if (pos.HalfmoveClock >= 1) {
+            const HistoryEntry& now = pos.PositionHistory[pos.HalfmoveClock];
+            int earlier = 0;
+            for (int k = 0; k < pos.HalfmoveClock; ++k)
+                if (SamePosition(pos.PositionHistory[k], now)) ++earlier;
+            if (earlier >= 2) claims.repetition = true;
+        }
+        return claims;
+    }
+    const std::uint8_t inCheck = Defender == Side::Top ? pos.TopInCheck[2] : pos.BottomInCheck[2];
+    if (inCheck == 1)
+        claims.checkmate = true;
+    else
+        claims.stalemate = true;
+    return claims;
+}
+
+template GameEndClaims CheckGameEndAfterMove<Side::Top>(Position&, const SearchState&);
+template GameEndClaims CheckGameEndAfterMove<Side::Bottom>(Position&, const SearchState&);
+
+}  // namespace tarvolen

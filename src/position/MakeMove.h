@@ -1,0 +1,31 @@
+// Making and taking back moves on SearchBoard.
+//
+// A move at ply p reads the state of ply p and writes castling rights,
+// en-passant column and king squares of ply p + 1.  Taking back is done by
+// copying: SavePosition keeps the 64 playing squares of a ply, RestorePosition
+// puts them all back, UnmakeMove only the squares one move touched.
+#pragma once
+
+#include <cstdint>
+
+#include "position/Position.h"
+
+namespace tarvolen {
+
+// SearchBoard := GameBoard on the 64 playing squares (the frame is left alone).
+void CopyGameToSearch(Position& pos);
+
+// SquareBackup column 'ply' := the playing squares of SearchBoard, and back.
+void SavePosition(Position& pos, std::uint8_t ply);
+void RestorePosition(Position& pos, std::uint8_t ply);
+
+// Plays the move of 'slot' at 'ply' on SearchBoard; the piece on its
+// from-square decides the side.  Before the first make at ply 1 the caller
+// copies CastleRights[0] and EpFile[0] to ply 1.
+void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply);
+
+// Undoes MakeMove(slot, ply); SavePosition(ply) must have been called on the
+// position the move was made from.
+void UnmakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply);
+
+}  // namespace tarvolen

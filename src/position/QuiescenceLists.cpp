@@ -1,0 +1,392 @@
+// The quiescence move lists: filtered captures, captures plus checks, and
+// recaptures onto one square.
+//
+// The margin filter keeps a capture only when the node's best score plus the
+// captured material can still pass the bound of the side to move by a margin
+// that shrinks with a more speculative style.  A capture onto the square of
+// the previous move (a recapture) gets a wider margin, wider still once few
+// pieces are left, because restoring the material balance matters most then.
+// Promotions are always kept.
+#include "position/QuiescenceLists.h"
+
+#include <array>
+
+#include "position/Attacks.h"
+#include "position/Generate.h"
+#include "position/MakeMove.h"
+#include "position/PieceValues.h"
+
+namespace tarvolen {
+
+namespace {
+
+// What the quiescence lists need beyond SideTraits: the direction in which
+// the margin moves away from the bound, and the sense of "reaches".
+template <Side S>
+struct QuiescenceTraits;
+
+template <>
+struct QuiescenceTraits<Side::Top> {
+    // margin = PlyBound - 75 x style; the recapture margin lies a further
+    // 150 (425 with few pieces) below it.
+    static constexpr int MarginSign = -1;
+    // a lies beyond b in the side's favour (top: higher).
+    static constexpr bool Beyond(int a, int b) { return a > b; }
+    // a is a cheaper attacker than b (top values are positive).
+    static constexpr bool Cheaper(int a, int b) { return a < b; }
+    // Candidate attackers of a square are listed relative to it; the bottom
+    // side's list is the same turned by half a turn (offsets negated).
+    static constexpr int OffsetSign = +1;
+};
+
+template <>
+struct QuiescenceTraits<Side::Bottom> {
+    static constexpr int MarginSign = +1;
+    static constexpr bool Beyond(int a, int b) { return a < b; }
+    static constexpr bool Cheaper(int a, int b) { return a > b; }
+    static constexpr int OffsetSign = -1;
+};
+
+constexpr int MarginPerStyle = 75;
+constexpr int RecaptureExtra = 150;
+constexpr int RecaptureExtraFewPieces = 425;
+constexpr int FewPiecesLimit = 7;  // below this many pieces the wider recapture margin applies
+
+// Squares holding a possible attacker of a square, for the top side, in the
+// order the recapture list writes them.
+constexpr std::array<int, 8> KnightAttackOffsets{-21, -19, -8, +12, +21, +19, +8, -12};
+constexpr std::array<int, 4> DiagonalAttackRays{-11, -9, +9, +11};
+constexpr std::array<int, 4> StraightAttackRays{-10, +1, +10, -1};
+constexpr std::array<int, 8> KingAttackOffsets{-11, -10, -9, +1, +11, +10, +9, -1};
+
+// The slots of one ply's move list (slots of a ply lie PlyCount bytes apart).
+class PlySlots {
+public:
+    PlySlots(MoveList& moves, int ply)
+        : from_(moves.From.data() + ply), to_(moves.To.data() + ply), promotion_(moves.Promotion.data() + ply) {}
+
+    std::uint8_t& from(int slot) { return from_[slot * PlyCount]; }
+    std::uint8_t& to(int slot) { return to_[slot * PlyCount]; }
+    std::uint8_t& promotion(int slot) { return promotion_[slot * PlyCount]; }
+
+    void write(int slot, int f, int t) {
+        from(slot) = static_cast<std::uint8_t>(f);
+        to(slot) = static_cast<std::uint8_t>(t);
+    }
+    void exchange(int a, int b) {
+        const std::uint8_t f = from(a), t = to(a);
+        from(a) = from(b);
+        to(a) = to(b);
+        from(b) = f;
+        to(b) = t;
+    }
+    // Takes the move at slot 'old' to slot 'place' (place <= old); the slots
+    // place..old-1 move one slot further down the list.
+    void raise(int old, int place) {
+        const std::uint8_t f = from(old), t = to(old), pr = promotion(old);
+        for (int i = old; i > place; --i) {
+            from(i) = from(i - 1);
+            to(i) = to(i - 1);
+            promotion(i) = promotion(i - 1);
+        }
+        from(place) = f;
+        to(place) = t;
+        promotion(place) = pr;
+    }
+
+private:
+    std::uint8_t* from_;
+    std::uint8_t* to_;
+    std::uint8_t* promotion_;
+};
+
+// Captures, promotion pushes and en-passant captures of side S in the scan
+// and direction order of the full generator.  Candidates are written
+// unconditionally and kept by adding a 0/1 table entry.  Sets PieceCount and
+// GeneratedCount; returns the count.
+template <Side S>
+int WriteCaptures(Position& pos, PlySlots& list, int ply) {
+    using T = SideTraits<S>;
+    const Board& b = pos.SearchBoard;
+    int n = 0;
+    int pieces = 0;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const int s = SquareAt(row, column);
+            const PieceCode piece = b[s];
+            if (piece == Empty) continue;
+            ++pieces;
+            if (T::Own[piece] == 0) continue;
+            switch (piece - T::Pawn) {
+                case 0: {  // pawn: promotion push, the two captures, en passant
+                    const int prePromotion =
+                        static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
+                    list.write(n, s, s + T::Forward);
+                    n += prePromotion & IsEmpty[b[s + T::Forward]];
+                    list.write(n, s, s + T::CaptureFirst);
+                    n += T::Enemy[b[s + T::CaptureFirst]];
+                    list.write(n, s, s + T::CaptureSecond);
+                    n += T::Enemy[b[s + T::CaptureSecond]];
+                    if (T::OnEnPassantRow(s)) {
+                        const int ep = pos.EpFile[ply];
+                        list.write(n, s, s + T::EpTowardLowerColumn);
+                        n += static_cast<int>(column - 1 == ep);
+                        list.write(n, s, s + T::EpTowardHigherColumn);
+                        n += static_cast<int>(column + 1 == ep);
+                    }
+                    break;
+                }
+                case 1:  // knight
+                    for (int d : T::KnightSteps) {
+                        list.write(n, s, s + d);
+                        n += T::Enemy[b[s + d]];
+                    }
+                    break;
+                case 5:  // king: steps only, never castling
+                    for (int d : T::KingSteps) {
+                        list.write(n, s, s + d);
+                        n += T::Enemy[b[s + d]];
+                    }
+                    break;
+                default: {  // sliders: the first occupied square of each ray
+                    const bool diagonal = piece == T::Bishop || piece == T::Queen;
+                    const bool straight = piece == T::Rook || piece == T::Queen;
+                    if (diagonal) {
+                        for (int d : T::BishopRays) {
+                            int t = s + d;
+                            while (b[t] == Empty) t += d;
+                            list.write(n, s, t);
+                            n += T::Enemy[b[t]];
+                        }
+                    }
+                    if (straight) {
+                        for (int d : T::RookRays) {
+                            int t = s + d;
+                            while (b[t] == Empty) t += d;
+                            list.write(n, s, t);
+                            n += T::Enemy[b[t]];
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    pos.PieceCount = static_cast<std::uint8_t>(pieces);
+    pos.GeneratedCount = static_cast<std::uint8_t>(n);
+    return n;
+}
+
+}  // namespace
+
+template <Side S>
+std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
+                                   std::uint8_t ply, std::uint8_t t, int n) {
+    using T = SideTraits<S>;
+    using Q = QuiescenceTraits<S>;
+    const Board& b = pos.SearchBoard;
+    PlySlots list(pos.Moves, ply);
+
+    // 1. The margins, in int: the bound may lie near the 16-bit limits.
+    const int margin = static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
+    const int recaptureMargin =
+        margin + Q::MarginSign * (pos.PieceCount < FewPiecesLimit ? RecaptureExtraFewPieces : RecaptureExtra);
+    const int best = state.BestScore[ply];
+
+    // 2./3. Captures that can reach the margin go to the front, in
+    // generation order; c counts them.
+    int c = 0;
+    for (int i = 0; i < n; ++i) {
+        const PieceCode victim = b[list.to(i)];
+        if (T::Enemy[victim] == 0) continue;
+        const int reached = best - PieceValue[victim];
+        if (Q::Beyond(reached, margin) || (list.to(i) == t && Q::Beyond(reached, recaptureMargin))) {
+            if (i > c) list.exchange(i, c);
+            ++c;
+        }
+    }
+
+    // 4. Best exchange first; then the recaptures on t after the good ones.
+    if (c > 1) {
+        std::array<int, MoveSlots> score;
+        for (int i = 0; i < c; ++i) score[i] = PieceValue[b[list.to(i)]] + PieceValueTenth[b[list.from(i)]];
+        for (int a = 0; a < c - 1; ++a) {
+            for (int z = a + 1; z < c; ++z) {
+                if (T::BetterCapture(score[z], score[a])) {
+                    list.exchange(a, z);
+                    const int keep = score[a];
+                    score[a] = score[z];
+                    score[z] = keep;
+                }
+            }
+        }
+        int good = 0;
+        while (good < c && T::BetterCapture(score[good], T::GoodCaptureLimit)) ++good;
+        // After a null move the previous ply has no square to recapture on.
+        if (good < c - 1 && ply >= 1 && state.NullMoveMarker[ply - 1] != 1) {
+            int place = good;
+            for (int i = good; i < c; ++i) {
+                if (list.to(i) == t) list.raise(i, place++);
+            }
+        }
+    }
+
+    // 5. Promotions are always searched, whatever the margin says.
+    bool pawnBeforePromotion = false;
+    for (int s = T::PrePromotionFirst; s <= T::PrePromotionLast; ++s)
+        if (b[s] == T::Pawn) pawnBeforePromotion = true;
+    if (pawnBeforePromotion) {
+        for (int i = c; i < n; ++i) {
+            if (b[list.from(i)] == T::Pawn && T::OnPromotionRow(list.to(i))) {
+                if (i > c) list.exchange(i, c);
+                ++c;
+            }
+        }
+    }
+    // No under-promotions in quiescence: every slot promotes to a queen.
+    for (int i = 0; i < n; ++i) list.promotion(i) = T::DefaultPromotion;
+
+    // 6. The unselected moves stay behind the result, in slots c..n-1.
+    return c == 0 ? NoMoves : static_cast<std::uint8_t>(c - 1);
+}
+
+template <Side S>
+std::uint8_t GenerateCaptures(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
+                              std::uint8_t ply, std::uint8_t t) {
+    PlySlots list(pos.Moves, ply);
+    const int n = WriteCaptures<S>(pos, list, ply);
+    if (n == 0) return NoMoves;
+    return SelectQuiescenceMoves<S>(pos, state, speculativeStyle, ply, t, n);
+}
+
+template <Side S>
+void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t speculativeStyle) {
+    const std::uint8_t p = pos.CurrentPly;
+    SavePosition(pos, p);
+    // The position is saved here, so the node need not save it again.
+    state.NeedBoardSave = 0;
+
+    // The to-square of the move that led here: the margin-filter mode.
+    const int parent = p > 0 ? p - 1 : 0;
+    int previous = state.SearchMoveIndex[parent];
+    if (previous < 0 || previous >= MoveSlots) previous = 0;
+    const std::uint8_t t = pos.Moves.to(previous, parent);
+    const std::uint8_t selected = GenerateMoves<S>(pos, state, p, t, speculativeStyle);
+
+    pos.LastMoveIndex[p] = NoMoves;
+    if (pos.GeneratedCount == 0) return;
+
+    // Every unselected move that gives check joins the list, in generation
+    // order, behind the captures and promotions.
+    PlySlots list(pos.Moves, p);
+    const int last = pos.GeneratedCount - 1;
+    const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
+    int q = selected == NoMoves ? -1 : selected;
+    for (int i = q + 1; i <= last; ++i) {
+        MakeMove(pos, static_cast<std::uint8_t>(i), p);
+        if (AttackCount<S>(pos.SearchBoard, enemyKing) != 0) {
+            ++q;
+            list.from(q) = list.from(i);
+            list.to(q) = list.to(i);
+        }
+        UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
+    }
+    if (q != -1) pos.LastMoveIndex[p] = static_cast<std::uint8_t>(q);
+
+    // The hash move, when it is in the list, is tried first.
+    const MovePair hash = state.HashMove;
+    if (q >= 1 && hash.from != hash.to) {
+        for (int i = 1; i <= q; ++i) {
+            if (list.from(i) == hash.from && list.to(i) == hash.to) {
+                list.raise(i, 0);
+                break;
+            }
+        }
+    }
+}
+
+template <Side S>
+std::uint8_t GenerateRecaptures(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
+                                std::uint8_t square, std::uint8_t ply) {
+    using T = SideTraits<S>;
+    using Q = QuiescenceTraits<S>;
+    const Board& b = pos.SearchBoard;
+    PlySlots list(pos.Moves, ply);
+    const int s = square;
+    const PieceClassTable& pawn = IsPiece[T::Pawn];
+    const PieceClassTable& knight = IsPiece[T::Knight];
+    const PieceClassTable& bishop = IsPiece[T::Bishop];
+    const PieceClassTable& rook = IsPiece[T::Rook];
+    const PieceClassTable& queen = IsPiece[T::Queen];
+    const PieceClassTable& king = IsPiece[T::King];
+
+    // 1. Every square that could hold an attacker (pawns, knights, the first
+    // piece on each diagonal and line, the king); a candidate is kept when the
+    // matching piece stands there.
+    int n = 0;
+    list.write(n, s + T::PawnAttackFrom1, s);
+    n += pawn[b[s + T::PawnAttackFrom1]];
+    list.write(n, s + T::PawnAttackFrom2, s);
+    n += pawn[b[s + T::PawnAttackFrom2]];
+    for (int d : KnightAttackOffsets) {
+        const int from = s + Q::OffsetSign * d;
+        list.write(n, from, s);
+        n += knight[b[from]];
+    }
+    for (int d : DiagonalAttackRays) {
+        const int step = Q::OffsetSign * d;
+        int from = s + step;
+        while (b[from] == Empty) from += step;
+        list.write(n, from, s);
+        n += bishop[b[from]] + queen[b[from]];
+    }
+    for (int d : StraightAttackRays) {
+        const int step = Q::OffsetSign * d;
+        int from = s + step;
+        while (b[from] == Empty) from += step;
+        list.write(n, from, s);
+        n += rook[b[from]] + queen[b[from]];
+    }
+    for (int d : KingAttackOffsets) {
+        const int from = s + Q::OffsetSign * d;
+        list.write(n, from, s);
+        n += king[b[from]];
+    }
+
+    // 2. No attacker.
+    if (n == 0) return NoMoves;
+
+    // 3. Not even winning the piece on the square reaches the bound.
+    const int margin =
+        static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
+    const int reached = static_cast<int>(state.BestScore[ply]) - PieceValue[b[s]];
+    if (Q::Beyond(margin, reached)) return NoMoves;
+
+    // 4. Queen promotions only.
+    for (int i = 0; i < n; ++i) list.promotion(i) = T::DefaultPromotion;
+
+    // 5. Least valuable attacker first; equal values keep their holder.
+    for (int a = 0; a < n - 1; ++a) {
+        for (int z = a + 1; z < n; ++z) {
+            if (Q::Cheaper(PieceValue[b[list.from(z)]], PieceValue[b[list.from(a)]])) list.exchange(a, z);
+        }
+    }
+    return static_cast<std::uint8_t>(n - 1);
+}
+
+template std::uint8_t GenerateCaptures<Side::Top>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
+                                                  std::uint8_t);
+template std::uint8_t GenerateCaptures<Side::Bottom>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
+                                                     std::uint8_t);
+template std::uint8_t SelectQuiescenceMoves<Side::Top>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
+                                                       std::uint8_t, int);
+template std::uint8_t SelectQuiescenceMoves<Side::Bottom>(Position&, const SearchState&, std::uint8_t,
+                                                          std::uint8_t, std::uint8_t, int);
+template void BuildQuiescenceList<Side::Top>(Position&, SearchState&, std::uint8_t);
+template void BuildQuiescenceList<Side::Bottom>(Position&, SearchState&, std::uint8_t);
+template std::uint8_t GenerateRecaptures<Side::Top>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
+                                                    std::uint8_t);
+template std::uint8_t GenerateRecaptures<Side::Bottom>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
+                                                       std::uint8_t);
+
+}  // namespace tarvolen

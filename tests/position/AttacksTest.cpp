@@ -1,0 +1,172 @@
+// Attack counts, king-in-check tests and the plausibility test of moves
+// that come from outside the generator.
+#include "position/Attacks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "position/PositionFixture.h"
+
+namespace tarvolen {
+namespace {
+
+using testing::FromFen;
+using testing::FromSquares;
+
+TEST(AttackCount, InitialPositionSquare45) {
+    auto pos = FromFen(testing::StartFen);
+    EXPECT_EQ(TopAttackCount(pos->SearchBoard, 45), 2);  // top pawns on 34 and 36
+    EXPECT_EQ(BottomAttackCount(pos->SearchBoard, 45), 0);
+}
+
+TEST(AttackCount, RookAndQueenOnOneFileCountTwice) {
+    // Top rook on 21, top queen on 91, column 0 otherwise empty: square 71 is
+    // seen by the queen from below and by the rook from above.
+    auto pos = FromSquares({{21, TopRook}, {91, TopQueen}});
+    EXPECT_EQ(TopAttackCount(pos->SearchBoard, 71), 2);
+}
+
+struct CountCase {
+    const char* name;
+    std::vector<std::pair<int, PieceCode>> pieces;
+    int square;
+    int top;
+    int bottom;
+};
+
+class AttackCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(AttackCounts, SumOfAttackers) {
+    const CountCase& c = GetParam();
+    auto pos = FromSquares(c.pieces);
+    EXPECT_EQ(TopAttackCount(pos->SearchBoard, c.square), c.top);
+    EXPECT_EQ(BottomAttackCount(pos->SearchBoard, c.square), c.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttackCounts,
+    ::testing::Values(
+        // Top pawns capture toward higher squares (from s - 11, s - 9), bottom
+        // pawns toward lower ones (from s + 11, s + 9); never straight ahead.
+        CountCase{"PawnsOfBothSides", {{44, TopPawn}, {46, TopPawn}, {64, BottomPawn}, {66, BottomPawn}}, 55, 2, 2},
+        CountCase{"PawnsDoNotAttackForward", {{45, TopPawn}, {65, BottomPawn}}, 55, 0, 0},
+        CountCase{"KnightsFromAllEightJumps",
+                  {{34, TopKnight}, {36, TopKnight}, {43, BottomKnight}, {47, BottomKnight}, {63, TopKnight},
+                   {67, TopKnight}, {74, BottomKnight}, {76, BottomKnight}},
+                  55, 4, 4},
+        // A queen next to the square counts once, by its ray; the king by the
+        // king lookups.
+        CountCase{"AdjacentQueenCountsOnce", {{44, TopQueen}, {66, TopKing}}, 55, 2, 0},
+        // The first piece on a ray blocks what stands behind it.
+        CountCase{"BlockedRay", {{25, TopRook}, {45, BottomPawn}}, 55, 0, 0},
+        CountCase{"BishopBehindQueen", {{33, TopBishop}, {44, TopQueen}}, 55, 1, 0},
+        // A rook does not attack along a diagonal, nor a bishop along a file.
+        CountCase{"WrongLineForThePiece", {{33, TopRook}, {25, TopBishop}, {85, BottomBishop}, {77, BottomRook}}, 55, 0, 0},
+        CountCase{"EveryBottomKind",
+                  {{64, BottomPawn}, {74, BottomKnight}, {22, BottomBishop}, {51, BottomRook}, {58, BottomQueen},
+                   {45, BottomKing}},
+                  55, 0, 6},
+        // Rays stop at the frame without running off the board.
+        CountCase{"CornerSquare", {{98, BottomRook}, {28, TopQueen}}, 21, 1, 0}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+TEST(KingInCheck, NoKingCountsAsCheck) {
+    auto pos = FromSquares({{95, BottomKing}});
+    EXPECT_EQ(TopKingInCheck(pos->SearchBoard), 1);
+    EXPECT_EQ(BottomKingInCheck(pos->SearchBoard), 0);
+}
+
+TEST(KingInCheck, AttackedAndSafeKings) {
+    auto pos = FromFen("4k3/8/8/8/8/8/8/4KR2 b - -");  // white rook f1 checks nothing
+    EXPECT_EQ(TopKingInCheck(pos->SearchBoard), 0);
+    auto check = FromFen("4k3/8/8/8/8/8/8/4R1K1 b - -");  // white rook e1 checks e8
+    EXPECT_EQ(TopKingInCheck(check->SearchBoard), 1);
+    EXPECT_EQ(BottomKingInCheck(check->SearchBoard), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Plausibility of a move
+
+struct ValidCase {
+    const char* name;
+    std::vector<std::pair<int, PieceCode>> pieces;
+    std::uint8_t flipped;
+    int epFile;
+    int from, to;
+    int top, bottom;  // IsValidTopMove, IsValidBottomMove
+};
+
+class Plausibility : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(Plausibility, TopAndBottom) {
+    const ValidCase& c = GetParam();
+    auto pos = FromSquares(c.pieces);
+    pos->Flipped = c.flipped;
+    pos->CurrentPly = 3;
+    pos->EpFile[3] = static_cast<std::uint8_t>(c.epFile);
+    EXPECT_EQ(IsValidTopMove(*pos, c.from, c.to), c.top);
+    EXPECT_EQ(IsValidBottomMove(*pos, c.from, c.to), c.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Plausibility,
+    ::testing::Values(
+        // Pieces and targets
+        ValidCase{"FromEmpty", {{95, BottomKing}}, 0, 10, 45, 55, 0, 0},
+        ValidCase{"OntoOwnPiece", {{22, TopKnight}, {43, TopPawn}}, 0, 10, 22, 43, 0, 0},
+        ValidCase{"OntoEnemyPiece", {{22, TopKnight}, {43, BottomPawn}}, 0, 10, 22, 43, 1, 0},
+        // Pawns
+        ValidCase{"TopPush", {{35, TopPawn}}, 0, 10, 35, 45, 1, 0},
+        ValidCase{"TopPushBlocked", {{35, TopPawn}, {45, BottomPawn}}, 0, 10, 35, 45, 0, 0},
+        ValidCase{"TopDoubleStep", {{35, TopPawn}}, 0, 10, 35, 55, 1, 0},
+        ValidCase{"TopDoubleStepJumpsNothing", {{35, TopPawn}, {45, TopKnight}}, 0, 10, 35, 55, 0, 0},
+        ValidCase{"TopDoubleStepNotFromStart", {{45, TopPawn}}, 0, 10, 45, 65, 0, 0},
+        ValidCase{"TopCapture", {{35, TopPawn}, {46, BottomKnight}}, 0, 10, 35, 46, 1, 0},
+        ValidCase{"TopDiagonalToEmpty", {{35, TopPawn}}, 0, 10, 35, 44, 0, 0},
+        ValidCase{"TopEnPassant", {{64, TopPawn}, {65, BottomPawn}}, 0, 4, 64, 75, 1, 0},
+        ValidCase{"TopEnPassantWrongColumn", {{64, TopPawn}, {65, BottomPawn}}, 0, 2, 64, 75, 0, 0},
+        ValidCase{"TopEnPassantWrongRow", {{54, TopPawn}}, 0, 4, 54, 65, 0, 0},
+        ValidCase{"TopPawnBackward", {{55, TopPawn}}, 0, 10, 55, 45, 0, 0},
+        ValidCase{"BottomPush", {{85, BottomPawn}}, 0, 10, 85, 75, 0, 1},
+        ValidCase{"BottomDoubleStep", {{85, BottomPawn}}, 0, 10, 85, 65, 0, 1},
+        ValidCase{"BottomDoubleStepBlocked", {{85, BottomPawn}, {65, TopPawn}}, 0, 10, 85, 65, 0, 0},
+        ValidCase{"BottomCapture", {{85, BottomPawn}, {74, TopBishop}}, 0, 10, 85, 74, 0, 1},
+        ValidCase{"BottomEnPassant", {{55, BottomPawn}, {56, TopPawn}}, 0, 5, 55, 46, 0, 1},
+        ValidCase{"BottomEnPassantWrongRow", {{65, BottomPawn}}, 0, 5, 65, 56, 0, 0},
+        // Knights
+        ValidCase{"KnightJump", {{55, BottomKnight}}, 0, 10, 55, 36, 0, 1},
+        ValidCase{"KnightNoJump", {{55, BottomKnight}}, 0, 10, 55, 45, 0, 0},
+        // Sliders: the walk compares the first occupied square too
+        ValidCase{"BishopOpenDiagonal", {{22, TopBishop}}, 0, 10, 22, 88, 1, 0},
+        ValidCase{"BishopBlocked", {{22, TopBishop}, {44, BottomPawn}}, 0, 10, 22, 55, 0, 0},
+        ValidCase{"BishopTakesBlocker", {{22, TopBishop}, {44, BottomPawn}}, 0, 10, 22, 44, 1, 0},
+        ValidCase{"BishopBackward", {{88, BottomBishop}}, 0, 10, 88, 22, 0, 1},
+        ValidCase{"BishopNotOnItsLine", {{22, TopBishop}}, 0, 10, 22, 32, 0, 0},
+        ValidCase{"RookAlongRow", {{91, BottomRook}}, 0, 10, 91, 98, 0, 1},
+        ValidCase{"RookDiagonal", {{91, BottomRook}}, 0, 10, 91, 82, 0, 0},
+        ValidCase{"RookBlockedOnFile", {{21, TopRook}, {51, TopPawn}}, 0, 10, 21, 71, 0, 0},
+        ValidCase{"QueenBothKinds", {{55, TopQueen}}, 0, 10, 55, 22, 1, 0},
+        ValidCase{"QueenStraight", {{55, TopQueen}}, 0, 10, 55, 58, 1, 0},
+        ValidCase{"QueenKnightLike", {{55, TopQueen}}, 0, 10, 55, 76, 0, 0},
+        // Kings: two columns only from the home square, rights not examined
+        ValidCase{"KingStep", {{25, TopKing}}, 0, 10, 25, 36, 1, 0},
+        ValidCase{"TopKingCastlesWithoutRook", {{25, TopKing}}, 0, 10, 25, 27, 1, 0},
+        ValidCase{"TopKingCastlesTurned", {{24, TopKing}}, 1, 10, 24, 22, 1, 0},
+        ValidCase{"TopKingTwoColumnsOffHome", {{24, TopKing}}, 0, 10, 24, 26, 0, 0},
+        ValidCase{"BottomKingCastles", {{95, BottomKing}}, 0, 10, 95, 93, 0, 1},
+        ValidCase{"BottomKingCastlesTurned", {{94, BottomKing}}, 1, 10, 94, 96, 0, 1},
+        ValidCase{"BottomKingOffHomeTurned", {{95, BottomKing}}, 1, 10, 95, 97, 0, 0},
+        ValidCase{"KingThreeColumns", {{95, BottomKing}}, 0, 10, 95, 98, 0, 0}),
+    [](const ::testing::TestParamInfo<ValidCase>& info) { return std::string(info.param.name); });
+
+TEST(Plausibility, SquaresOutsideTheBoardAreRejected) {
+    auto pos = FromSquares({{25, TopKing}});
+    EXPECT_EQ(IsValidTopMove(*pos, 25, 200), 0);
+    EXPECT_EQ(IsValidTopMove(*pos, 250, 25), 0);
+}
+
+}  // namespace
+}  // namespace tarvolen
