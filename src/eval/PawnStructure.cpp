@@ -1,0 +1,150 @@
+// Pawn structure and the pawn table that caches it by pawn configuration.
+#include "eval/EvalTables.h"
+#include "eval/EvalTerms.h"
+
+namespace tarvolen {
+
+namespace {
+
+constexpr std::uint32_t PawnSlots = 200000;
+constexpr std::uint32_t PawnLocks = 64000;
+
+template <Side S>
+struct PawnView {
+    using V = EvalSide<S>;
+    const Board& board;
+    const SideRecord& me;
+    const SideRecord& them;
+
+    PawnView(const Board& b, const ScanRecord& record) : board(b), me(record.side[V::Me]), them(record.side[V::Them]) {}
+
+    int pawnsOn(int topSquare) const { return board[V::Sq(topSquare)] == SideTraits<S>::Pawn ? 1 : 0; }
+    bool hasPawns(int column) const { return column >= 0 && column <= 7 && me.pawnCount[column] > 0; }
+    // Relative row of the k-th own pawn on a column counted from the most
+    // advanced (k = 0).
+    int relativeRowFromFront(int column, int k) const {
+        const int n = me.pawnCount[column];
+        return S == Side::Top ? me.pawnRows[column][n - 1 - k] : 7 - me.pawnRows[column][k];
+    }
+
+    // Pawns in and next to the centre.
+    int centre() const {
+        return 6 * (pawnsOn(54) + pawnsOn(55) + pawnsOn(64) + pawnsOn(65)) + 2 * (pawnsOn(44) + pawnsOn(45));
+    }
+    // The real c-pawn pushed one or two steps.
+    int cPawn(std::uint8_t flipped) const {
+        return flipped == 0 ? 2 * pawnsOn(53) + pawnsOn(43) : 2 * pawnsOn(56) + pawnsOn(46);
+    }
+    // Every group of adjacent occupied columns costs 2.
+    int islands() const {
+        int t = 0;
+        for (int c = 0; c < 8; ++c)
+            if (hasPawns(c) && !hasPawns(c - 1)) t -= 2;
+        return t;
+    }
+    // Passed pawns: no enemy pawn ahead on the own or a neighbouring column.
+    int passed() const {
+        // The highest relative row (in this side's frame) of an enemy pawn
+        // on or beside each column; -1 when there is none.
+        std::array<int, 8> enemyFront{};
+        for (int c = 0; c < 8; ++c) enemyFront[c] = them.pawnCount[c] > 0 ? HighestRelativeRow<S>(them, c) : -1;
+        std::array<int, 8> stopper{};
+        std::array<int, 8> passedCount{};
+        for (int c = 0; c < 8; ++c) {
+            int s = enemyFront[c];
+            if (c > 0 && enemyFront[c - 1] > s) s = enemyFront[c - 1];
+            if (c < 7 && enemyFront[c + 1] > s) s = enemyFront[c + 1];
+            stopper[c] = s;
+            for (int k = 0; k < me.pawnCount[c]; ++k)
+                if (relativeRowFromFront(c, k) >= s) ++passedCount[c];
+        }
+        int t = 0;
+        for (int c = 0; c < 8; ++c) {
+            const bool supported = (c > 0 && passedCount[c - 1] > 0) || (c < 7 && passedCount[c + 1] > 0);
+            int j = 0;
+            for (int k = 0; k < me.pawnCount[c]; ++k) {
+                const int rho = relativeRowFromFront(c, k);
+                if (rho < stopper[c]) continue;
+                ++j;
+                t += supported ? ((8 * rho * rho) / 10 + 12) / j : (rho * rho + 2 * rho + 14) / (2 * j);
+            }
+        }
+        return t;
+    }
+    // Columns 1..6: away from the centre, doubled, isolated, backward.
+    int innerColumn(int c) const {
+        const int n = me.pawnCount[c];
+        if (n == 0) return 0;
+        int t = -2 * n * (3 - CentreCloseness[c]);
+        t -= 4 * n * (n - 1);
+        if (!hasPawns(c - 1) && !hasPawns(c + 1)) t -= n;
+        // Backward: neither neighbour column has an own pawn level with or
+        // behind this one to cover its advance.
+        for (int k = 0; k < n; ++k) {
+            const int rho = relativeRowFromFront(c, k);
+            if (unsupportedFrom(c - 1, rho) && unsupportedFrom(c + 1, rho)) t -= 2;
+        }
+        return t;
+    }
+    // The rook columns 0 and 7.
+    int edgeColumn(int c, int neighbour) const {
+        const int n = me.pawnCount[c];
+        if (n == 0) return 0;
+        int t = -7 * n;
+        t -= 4 * n * (n - 1);
+        if (!hasPawns(neighbour)) t -= n;
+        for (int k = 0; k < n; ++k)
+            if (unsupportedFrom(neighbour, relativeRowFromFront(c, k))) t -= 1;
+        return t;
+    }
+    // The column has no own pawn, or its rearmost own pawn is ahead of rho.
+    bool unsupportedFrom(int column, int rho) const {
+        return !hasPawns(column) || LowestRelativeRow<S>(me, column) > rho;
+    }
+};
+
+}  // namespace
+
+std::int16_t PawnStructure(const Board& board, const ScanRecord& record, std::uint8_t flipped) {
+    const PawnView<Side::Top> top(board, record);
+    const PawnView<Side::Bottom> bottom(board, record);
+    std::int16_t score = 0;
+    AddTo(score, top.centre() - bottom.centre());
+    AddTo(score, top.cPawn(flipped) - bottom.cPawn(flipped));
+    AddTo(score, top.islands());
+    AddTo(score, -bottom.islands());
+    AddTo(score, top.passed());
+    AddTo(score, -bottom.passed());
+    for (int c = 1; c <= 6; ++c) {
+        AddTo(score, top.innerColumn(c));
+        AddTo(score, -bottom.innerColumn(c));
+    }
+    AddTo(score, top.edgeColumn(0, 1));
+    AddTo(score, -bottom.edgeColumn(0, 1));
+    AddTo(score, top.edgeColumn(7, 6));
+    AddTo(score, -bottom.edgeColumn(7, 6));
+    return score;
+}
+
+PawnKey PawnKeyOf(const ScanRecord& record) {
+    PawnKey key;
+    key.slot = record.pawnSum1 % PawnSlots;
+    key.lock = static_cast<std::uint16_t>(record.pawnSum2 % PawnLocks);
+    key.check = static_cast<std::uint8_t>((record.pawnSum2 / 2000) % 255);
+    return key;
+}
+
+std::int16_t ProbePawnStructure(PawnTable& table, const Board& board, const ScanRecord& record,
+                                std::uint8_t flipped) {
+    if (!table.allocated()) return PawnStructure(board, record, flipped);
+    const PawnKey key = PawnKeyOf(record);
+    if (table.PawnLock[key.slot] == key.lock && table.PawnCheck[key.slot] == key.check)
+        return table.PawnScore[key.slot];
+    const std::int16_t score = PawnStructure(board, record, flipped);
+    table.PawnLock[key.slot] = key.lock;
+    table.PawnCheck[key.slot] = key.check;
+    table.PawnScore[key.slot] = score;
+    return score;
+}
+
+}  // namespace tarvolen

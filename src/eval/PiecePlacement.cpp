@@ -1,0 +1,106 @@
+// Rook placement and development.
+#include <cstdlib>
+
+#include "eval/EvalTables.h"
+#include "eval/EvalTerms.h"
+
+namespace tarvolen {
+
+namespace {
+
+// Rooks want open columns, columns next to the enemy king, and to stand
+// apart from each other.  Only the first two rooks in scan order count.
+template <Side S>
+int RookPlacementOf(const ScanRecord& record) {
+    using V = EvalSide<S>;
+    const SideRecord& me = record.side[V::Me];
+    const SideRecord& them = record.side[V::Them];
+    const int enemyKingColumn = them.king.column;
+    int term = 0;
+    const int scored = me.rookCount < 2 ? me.rookCount : 2;
+    for (int i = 0; i < scored; ++i) {
+        const int c = me.rooks[i].column;
+        const bool nearKing = std::abs(enemyKingColumn - c) <= 1;
+        if (nearKing) term += 1;
+        if (them.pawnCount[c] == 0) term += 1;
+        if (me.pawnCount[c] == 0) {
+            term += 3;
+            // An open column beside the enemy king, worth more with the queen to follow.
+            if (nearKing) term += 2 * me.hasQueen + 1;
+        } else if (LowestRelativeRow<S>(me, c) > 2) {
+            term += 1;  // the own pawns have moved up: room behind them
+        }
+    }
+    if (me.rookCount >= 2 && me.rooks[0].row == me.rooks[1].row) {
+        const int c1 = me.rooks[0].column, c2 = me.rooks[1].column;
+        if ((c1 <= 3 && c2 <= 3) || (c1 >= 4 && c2 >= 4)) term -= 1;
+        if (std::abs(c1 - c2) == 1 && CentreCloseness[c1] + CentreCloseness[c2] != 6) term -= 1;
+    }
+    return term;
+}
+
+enum class Blocker { NonPawn, NeitherPawnNorKnight };
+
+struct BlockedPawn {
+    int pawn;     // own pawn on its start row ...
+    int blocker;  // ... and an own piece right in front of it
+    Blocker kind;
+    int term;
+};
+
+// Squares named for the top side; the bottom side uses their mirror images.
+constexpr std::array<BlockedPawn, 8> BlockedPawns{{
+    {35, 45, Blocker::NonPawn, -11},
+    {34, 44, Blocker::NonPawn, -11},
+    {31, 41, Blocker::NonPawn, -2},
+    {38, 48, Blocker::NonPawn, -2},
+    {32, 42, Blocker::NeitherPawnNorKnight, -1},
+    {33, 43, Blocker::NeitherPawnNorKnight, -1},
+    {36, 46, Blocker::NeitherPawnNorKnight, -1},
+    {37, 47, Blocker::NeitherPawnNorKnight, -1},
+}};
+
+struct KnightSquare {
+    int square;
+    int term;
+};
+constexpr std::array<KnightSquare, 6> KnightSquares{{{43, +1}, {46, +1}, {41, -4}, {48, -4}, {51, -5}, {58, -5}}};
+
+template <Side S>
+int DevelopmentOf(const Board& board, std::uint8_t flipped) {
+    using V = EvalSide<S>;
+    using T = SideTraits<S>;
+    auto at = [&](int topSquare) { return board[V::Sq(topSquare)]; };
+    int term = 0;
+    for (const BlockedPawn& b : BlockedPawns) {
+        if (at(b.pawn) != T::Pawn) continue;
+        const PieceCode code = at(b.blocker);
+        const PieceCode lowest = b.kind == Blocker::NonPawn ? T::Knight : T::Bishop;
+        if (code >= lowest && code <= T::King) term += b.term;
+    }
+    for (const KnightSquare& k : KnightSquares)
+        if (at(k.square) == T::Knight) term += k.term;
+    // A king stepped aside toward the corner shuts its rook in.
+    if (at(28) == T::Rook && at(27) == T::King) term -= 7;
+    if (at(21) == T::Rook && at(22) == T::King) term -= 7;
+    // The real c-pawn blocked by its own knight, and the queen on the king's
+    // real home square: which internal column that is depends on the turn.
+    const int cPawn = flipped == 0 ? 33 : 36;
+    const int cKnight = flipped == 0 ? 43 : 46;
+    const int kingHome = flipped == 0 ? 25 : 24;
+    if (at(cPawn) == T::Pawn && at(cKnight) == T::Knight) term -= 3;
+    if (at(kingHome) == T::Queen) term -= 1;
+    return term;
+}
+
+}  // namespace
+
+int RookPlacement(const ScanRecord& record) {
+    return RookPlacementOf<Side::Top>(record) - RookPlacementOf<Side::Bottom>(record);
+}
+
+int Development(const Board& board, std::uint8_t flipped) {
+    return DevelopmentOf<Side::Top>(board, flipped) - DevelopmentOf<Side::Bottom>(board, flipped);
+}
+
+}  // namespace tarvolen

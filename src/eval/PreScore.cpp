@@ -1,0 +1,181 @@
+// One-move look-ahead ordering of the lists at plies 1 and 2.
+//
+// Captures keep the generator's order (best exchange first) ahead of every
+// quiet move.  A quiet move is scored by the static evaluation after it,
+// less a little when it goes to a square the opponent attacks, and less the
+// difference when the moved piece is worth more than its cheapest attacker;
+// a check earns a little.  Killers and the hash move go on top.
+#include "eval/PreScore.h"
+#include "eval/PreScoreInternal.h"
+
+#include <array>
+#include <cstdint>
+
+#include "eval/Evaluate.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "position/PieceValues.h"
+#include "position/QuiescenceLists.h"
+#include "position/Side.h"
+
+namespace tarvolen {
+
+namespace {
+
+// Scratch plies: the moves are made at MakePly (the position after them is
+// MakePly + 1) and the recapture lists are built at RecapturePly.
+constexpr std::uint8_t RecapturePly = 57;
+constexpr std::uint8_t MakePly = 58;
+constexpr std::uint8_t AfterPly = 59;
+
+constexpr std::int16_t FullWindow = 32500;
+constexpr int CaptureBase = 20000;
+constexpr int HashScore = 30000, Killer1Score = 29999, Killer2Score = 29998;
+constexpr int AttackedPenalty = 5;
+constexpr int CheckBonus = 4;
+constexpr int AttackerValueCap = 1000;  // a king as the cheapest attacker counts as this much
+constexpr std::int16_t NoBound = 32000;  // a recapture bound no capture can fall short of
+
+// Side-dependent pieces of the pre-scoring; scores are from the top side's
+// view, so every term changes sign for the bottom side.
+template <Side S>
+struct PreScoreTraits;
+
+template <>
+struct PreScoreTraits<Side::Top> {
+    static constexpr int Sign = +1;
+    // Higher scores first.
+    static constexpr bool Ahead(int a, int b) { return a > b; }
+};
+
+template <>
+struct PreScoreTraits<Side::Bottom> {
+    static constexpr int Sign = -1;
+    static constexpr bool Ahead(int a, int b) { return a < b; }
+};
+
+inline int Magnitude(int v) { return v < 0 ? -v : v; }
+
+template <Side S>
+void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const Settings& settings,
+               prescore::MoveScores& moveScore) {
+    using T = SideTraits<S>;
+    using P = PreScoreTraits<S>;
+    constexpr Side Opponent = Opposite(S);
+    const std::uint8_t p = pos.CurrentPly;
+    const int last = pos.LastMoveIndex[p];
+    Board& b = pos.SearchBoard;
+    MoveList& moves = pos.Moves;
+
+    SavePosition(pos, MakePly);
+    eval.LazyUpper = FullWindow;
+    eval.LazyLower = -FullWindow;
+
+    for (int i = 0; i <= last; ++i) {
+        const auto slot = static_cast<std::uint8_t>(i);
+        moves.from(i, MakePly) = moves.from(i, p);
+        moves.to(i, MakePly) = moves.to(i, p);
+        moves.promotion(i, MakePly) = moves.promotion(i, p);
+        pos.CastleRights[MakePly] = pos.CastleRights[p];
+        pos.EpFile[MakePly] = pos.EpFile[p];
+        pos.TopKingSquare[MakePly] = pos.TopKingSquare[AfterPly] = pos.TopKingSquare[p];
+        pos.BottomKingSquare[MakePly] = pos.BottomKingSquare[AfterPly] = pos.BottomKingSquare[p];
+
+        const int to = moves.to(i, p);
+        int score;
+        if (T::Enemy[b[to]] != 0) {
+            // Captures keep the generator's order: 20000 - i for the top side.
+            score = P::Sign * (CaptureBase - i);
+            MakeMove(pos, slot, MakePly);
+        } else {
+            // Quiet moves (en passant included: its square is empty).
+            MakeMove(pos, slot, MakePly);
+            score = Evaluate(pos, eval, settings);
+            // The opponent's captures onto the square, with the margin
+            // switched off by a bound no capture can fall short of.
+            state.BestScore[RecapturePly] = 0;
+            state.PlyBound[RecapturePly] = static_cast<std::int16_t>(P::Sign * NoBound);
+            const std::uint8_t r = GenerateRecaptures<Opponent>(pos, state, settings.SpeculativeStyle,
+                                                                static_cast<std::uint8_t>(to), RecapturePly);
+            if (r != NoMoves) {
+                score -= P::Sign * AttackedPenalty;
+                int cheapest = AttackerValueCap;
+                for (int k = 0; k <= r; ++k) {
+                    const int value = Magnitude(PieceValue[b[moves.from(k, RecapturePly)]]);
+                    if (value < cheapest) cheapest = value;
+                }
+                const int moved = Magnitude(PieceValue[b[to]]);
+                if (moved > cheapest) score -= P::Sign * (moved - cheapest);
+            }
+        }
+        if (AttackCount<S>(b, (pos.*SideTraits<Opponent>::KingSquare)[AfterPly]) != 0)
+            score += P::Sign * CheckBonus;
+        UnmakeMove(pos, slot, MakePly);
+
+        // Killers, then the hash move: the last match wins.
+        const MovePair move{moves.from(i, p), moves.to(i, p)};
+        if (move == state.Killer2[p]) score = P::Sign * Killer2Score;
+        if (move == state.Killer1[p]) score = P::Sign * Killer1Score;
+        if (move == state.HashMove) score = P::Sign * HashScore;
+        moveScore[i] = static_cast<std::int16_t>(score);
+    }
+}
+
+template <Side S>
+void SortSide(Position& pos, prescore::MoveScores& moveScore) {
+    using P = PreScoreTraits<S>;
+    const std::uint8_t p = pos.CurrentPly;
+    const int last = pos.LastMoveIndex[p];
+    MoveList& moves = pos.Moves;
+    // Slot a ends with the worst of slots 0..a.
+    for (int a = last; a >= 1; --a) {
+        for (int z = a - 1; z >= 0; --z) {
+            if (P::Ahead(moveScore[a], moveScore[z])) {
+                const std::uint8_t f = moves.from(a, p), t = moves.to(a, p), pr = moves.promotion(a, p);
+                moves.from(a, p) = moves.from(z, p);
+                moves.to(a, p) = moves.to(z, p);
+                moves.promotion(a, p) = moves.promotion(z, p);
+                moves.from(z, p) = f;
+                moves.to(z, p) = t;
+                moves.promotion(z, p) = pr;
+                const std::int16_t keep = moveScore[a];
+                moveScore[a] = moveScore[z];
+                moveScore[z] = keep;
+            }
+        }
+    }
+}
+
+bool TopToMoveAt(std::uint8_t ply) { return ply % 2 == 1; }
+
+}  // namespace
+
+namespace prescore {
+
+void ScoreMoves(Position& pos, SearchState& state, EvalState& eval, const Settings& settings, MoveScores& scores) {
+    if (TopToMoveAt(pos.CurrentPly))
+        ScoreSide<Side::Top>(pos, state, eval, settings, scores);
+    else
+        ScoreSide<Side::Bottom>(pos, state, eval, settings, scores);
+}
+
+void SortByScore(Position& pos, MoveScores& scores) {
+    if (TopToMoveAt(pos.CurrentPly))
+        SortSide<Side::Top>(pos, scores);
+    else
+        SortSide<Side::Bottom>(pos, scores);
+}
+
+}  // namespace prescore
+
+void PreScoreMoves(Position& pos, SearchState& state, EvalState& eval, const Settings& settings) {
+    // Lists of fewer than two moves need no order.
+    const int last = pos.LastMoveIndex[pos.CurrentPly];
+    if (last < 1 || last > 249) return;
+    prescore::MoveScores moveScore;
+    prescore::ScoreMoves(pos, state, eval, settings, moveScore);
+    prescore::SortByScore(pos, moveScore);
+    RestorePosition(pos, MakePly);
+}
+
+}  // namespace tarvolen

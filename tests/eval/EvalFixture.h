@@ -1,0 +1,59 @@
+// A started engine whose search board is set up from a position text through
+// the engine's own setboard command, for checking evaluation terms.
+//
+// With the board as set up (Flipped 0) Black is the top side: lower-case
+// letters are codes 1..6, rank 8 is internal row 0 and file a column 0, so
+// a8 = 21, h8 = 28, a1 = 91, h1 = 98, and square = 21 + 10 x (8 - rank) + file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "eval/EvalTerms.h"
+#include "eval/Evaluate.h"
+#include "support/EngineFixture.h"
+
+namespace tarvolen::testing {
+
+struct EvalBoard {
+    TestEngine t;
+    Engine& e;
+
+    EvalBoard() : e(t.started()) {}
+
+    // Sets up the position and copies it to the search board; false when the
+    // engine refused the text.
+    bool set(const std::string& fen) {
+        const auto out = t.command("setboard " + fen);
+        for (const auto& line : out)
+            if (line.find("Illegal") != std::string::npos) return false;
+        copyToSearchBoard();
+        return true;
+    }
+    // Turns the position by half a turn with colours exchanged (Flipped toggles).
+    void turn() {
+        e.TurnBoard();
+        copyToSearchBoard();
+    }
+    void copyToSearchBoard() {
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                e.pos.SearchBoard[SquareAt(row, column)] = e.pos.GameBoard[SquareAt(row, column)];
+    }
+    const Board& board() const { return e.pos.SearchBoard; }
+
+    ScanRecord scan() const {
+        std::int16_t positional = 0;
+        return scan(positional);
+    }
+    ScanRecord scan(std::int16_t& positional) const {
+        ScanRecord record;
+        positional = 0;
+        ScanFull(e.pos.SearchBoard, record, positional);
+        return record;
+    }
+    std::int16_t evaluate() { return Evaluate(e.pos, e.eval, e.settings); }
+};
+
+}  // namespace tarvolen::testing
