@@ -2,11 +2,15 @@
 
 #include "position/Attacks.h"
 #include "position/Orientation.h"
+#include "search/Search.h"
+#include "search/TimeManagement.h"
 
 namespace tarvolen {
 
 Engine::Engine(Console& consoleIn, Clock& clockIn, Random& randomIn, TextFiles filesIn)
-    : console(consoleIn), clock(clockIn), random(randomIn), files(std::move(filesIn)), out(console, files, settings) {}
+    : console(consoleIn), clock(clockIn), random(randomIn), files(std::move(filesIn)),
+      out(console, files, settings),
+      searchContext{pos, search, hash, eval, settings, *this} {}
 
 int Engine::Run() {
     if (!StartUp()) return 1;
@@ -168,10 +172,58 @@ void Engine::MainLoopPass() {
 }
 
 void Engine::EngineStage() {
-    // The search slice is entered here.  Without a search the turn ends at
-    // once without a move, in force mode, so that the loop reads input again
-    // instead of spinning.
-    front.ForceMode = 1;
+    if (search.NodeCount == 0) {
+        // A new turn.
+        StartTurnClock();
+        front.BookMoveChosen = 0;
+        search.SpeedReference = 0;
+        search.Score = 0;
+        LookUpBook();
+        if (front.BookMoveChosen == 0) {
+            front.OutOfBook = 1;
+            if (!PrepareRoot()) {
+                // No legal move (the game is over): nothing to search or play.
+                front.ForceMode = 1;
+                return;
+            }
+            PrintThinkingHeader();
+        }
+    }
+    if (front.BookMoveChosen == 0) {
+        search.ReturnCounter = 0;
+        search.ResumePly = 1;
+        RunSearchSteps(searchContext);
+    }
+    Checkpoint();
+}
+
+void Engine::Checkpoint() {
+    if (front.BookMoveChosen == 0) {
+        SpeedLimitWait();
+        if (search.RootFinished == 1) EndIteration(searchContext, time.FixedDepth, front.Elapsed);
+        search.TimeLimit = ComputeTimeLimit(
+            TimeLimitInputs{time, settings, front.EngineMoveCount, pos.TopInCheck[1], pos.LastMoveIndex[1]}, search);
+    }
+    MeasureElapsed();
+    if (front.Elapsed > search.TimeLimit || search.IterationDepth > 40 || search.StopSearch == 1) {
+        PrintSearchStatistics();
+        PlayEngineMove();
+    }
+}
+
+void Engine::SpeedLimitWait() {
+    if (settings.SpeedLimitMode == 0 || search.NodeCount <= static_cast<std::uint64_t>(settings.SpeedLimit)) return;
+    // At most one checkpoint a second: wait in short sleeps, not a busy loop.
+    for (;;) {
+        MeasureElapsed();
+        if (front.Elapsed - search.SpeedReference >= 100) break;
+        clock.pause(1);
+    }
+    search.SpeedReference = front.Elapsed;
+}
+
+void Engine::LookUpBook() {
+    // The opening book is consulted here at the start of each turn.
 }
 
 bool Engine::ReadInputLine() {

@@ -18,7 +18,9 @@
 #include "runtime/Files.h"
 #include "runtime/Random.h"
 #include "runtime/Text.h"
+#include "search/Search.h"
 #include "search/SearchState.h"
+#include "search/ThinkingOutput.h"
 
 namespace tarvolen {
 
@@ -44,7 +46,7 @@ struct FrontEndState {
 // Which colour a typed move is for.
 enum class Mover { Engine, Opponent };
 
-class Engine {
+class Engine final : public SearchReporter {
 public:
     Engine(Console& console, Clock& clock, Random& random, TextFiles files = TextFiles());
     Engine(const Engine&) = delete;
@@ -71,6 +73,17 @@ public:
     void TryUserMove(Mover mover);
     void EngineStage();
 
+    // The engine's turn: root preparation, one search slice and its checkpoint.
+    bool PrepareRoot();  // false when the engine has no legal move
+    void Checkpoint();
+    void SpeedLimitWait();
+    void LookUpBook();
+    void PrintThinkingHeader();
+    void PrintThinkingLine() override;
+    void PrintSearchStatistics();
+    bool ShouldResign() const;
+    void PlayEngineMove();
+
     void TurnBoard();
     void ShowBoard();
     void LogBoard();
@@ -90,6 +103,8 @@ public:
     SearchState search;
     HashTable hash;
     EvalState eval;
+    ThinkingState thinking;
+    SearchContext searchContext;
 
     bool inputFailed = false;  // standard input reported an error
 

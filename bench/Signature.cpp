@@ -1,0 +1,106 @@
+// The search benchmark: a fixed list of positions searched to a fixed depth
+// by fresh engines.  The total node count is the search's signature: a pure
+// speed-up leaves it unchanged; a change of behaviour states the new one.
+//
+// Usage: tarvolen_signature [depth]   (default 7)
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Engine.h"
+
+namespace {
+
+using namespace tarvolen;
+
+// Keeps only the statistics line of each turn.
+class QuietConsole final : public Console {
+public:
+    ReadStatus readLine(ShortText&) override { return ReadStatus::EndOfInput; }
+    void writeLine(std::string_view text) override {
+        if (text.rfind("Total nodes:", 0) == 0) nodes = std::strtoull(std::string(text.substr(12)).c_str(), nullptr, 10);
+        if (text.rfind("move ", 0) == 0) move = std::string(text.substr(5));
+    }
+    void writeError(std::string_view) override {}
+    std::uint64_t nodes = 0;
+    std::string move;
+};
+
+class FrozenClock final : public Clock {
+public:
+    std::int64_t hundredths() override { return 0; }
+    std::uint32_t tickMilliseconds() override { return 0; }
+    void pause(std::int64_t) override {}
+};
+
+const char* const Positions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+    "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5",
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    "rnbqkb1r/ppp1pppp/5n2/3p4/2PP4/8/PP2PPPP/RNBQKBNR w KQkq - 1 3",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",
+    "r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 0 1",
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - - 0 1",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
+    "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq - 0 1",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 b - - 0 1",
+    "r2q1rk1/1ppnbppp/p2p1nb1/3Pp3/2P1P1P1/2N2N1P/PPB1QP2/R1B2RK1 b - - 0 1",
+    "r1bqkb1r/4npp1/p1p4p/1p1pP1B1/8/1B6/PPPN1PPP/R2Q1RK1 w kq - 0 1",
+    "2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "8/8/4kpp1/3p1b2/p6P/2B5/6P1/6K1 b - - 0 1",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+    "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1",
+    "8/3k4/8/8/8/8/3P4/3K4 w - - 0 1",
+    "4k3/8/8/8/8/8/8/4KBN1 w - - 0 1",
+    "8/5k2/8/8/8/8/2K5/4Q3 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "6k1/6p1/6Pp/ppp5/3pn2P/1P3K2/1PP2P2/3N4 b - - 0 1",
+    "3b4/5kp1/1p1p1p1p/pP1PpP1P/P1P1P3/3KN3/8/8 w - - 0 1",
+    "2K5/p7/7P/5pR1/8/5k2/r7/8 w - - 0 1",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int depth = argc > 1 ? std::atoi(argv[1]) : 7;
+    std::uint64_t total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int index = 0;
+    for (const char* fen : Positions) {
+        QuietConsole console;
+        FrozenClock clock;
+        LinearRandom random(1);
+        auto engine = std::make_unique<Engine>(console, clock, random);
+        if (!engine->StartUp()) return 1;
+        auto command = [&](const std::string& line) {
+            engine->front.InputLine.assign(line);
+            engine->InterpretLine();
+        };
+        command("xboard");
+        command(std::string("setboard ") + fen);
+        command("sd " + std::to_string(depth));
+        command("go");
+        do {
+            engine->EngineStage();
+        } while (engine->search.NodeCount != 0);
+        ++index;
+        std::printf("%2d %12llu  %s\n", index, static_cast<unsigned long long>(console.nodes), console.move.c_str());
+        total += console.nodes;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("Total nodes: %llu\nTime: %.2f s\nNodes/second: %.0f\nBench: %llu\n",
+                static_cast<unsigned long long>(total), seconds, seconds > 0 ? total / seconds : 0.0,
+                static_cast<unsigned long long>(total));
+    return 0;
+}

@@ -1,0 +1,85 @@
+// The end of an engine turn: resignation, the announcement of the move, the
+// kibitz lines, and the move played on the game position.
+#include "frontend/Engine.h"
+#include "position/MakeMove.h"
+#include "position/Notation.h"
+#include "search/Search.h"
+#include "search/ThinkingOutput.h"
+
+namespace tarvolen {
+
+bool Engine::ShouldResign() const {
+    // The last completed iteration: IterationDepth has already moved on to
+    // the next one (a book move leaves it at 2).
+    const int lastIteration = search.IterationDepth - 1;
+    return settings.ResignThreshold > 0 && search.Score < -(settings.ResignThreshold * 100) && lastIteration > 6 &&
+           front.Elapsed >= 100;
+}
+
+void Engine::PlayEngineMove() {
+    const int best = search.BestRootIndex;
+    const Square from = pos.Moves.from(best, 1), to = pos.Moves.to(best, 1);
+    const std::uint8_t promotion = pos.Moves.promotion(best, 1);
+
+    if (ShouldResign()) {
+        if (pos.Flipped == 0) {
+            out.line("1-0 {Tarvolen claims: Black resigns}");
+            out.log("Game-result: 1-0 Tarvolen resigns");
+        } else {
+            out.line("0-1 {Tarvolen claims: White resigns}");
+            out.log("Game-result: 0-1 Tarvolen resigns");
+        }
+        front.ForceMode = 1;
+    }
+
+    if (front.ForceMode == 0) {
+        ShortText announcement = ShortText("move ").append(MoveToText(pos, from, to).view());
+        if (pos.GameBoard[from] == TopPawn && to >= 91) {
+            char letter = 'q';
+            if (promotion == 2 || promotion == 12) letter = 'n';
+            if (promotion == 3 || promotion == 13) letter = 'b';
+            if (promotion == 4 || promotion == 14) letter = 'r';
+            announcement.append(letter);
+        }
+        out.line(announcement.view());
+    }
+
+    if (settings.KibitzMode == 1 || settings.KibitzMode == 2) {
+        if (front.BookMoveChosen == 1) {
+            out.line("tellics kibitz Found in openingbook.");
+        } else {
+            out.line(ShortText("tellics kibitz ply:")
+                         .appendNumber(thinking.LastPrintedDepth)
+                         .append("(mx:")
+                         .appendNumber(search.MaxPlyReached)
+                         .append(") scr:")
+                         .append(FormatScore(search.Score == -1 ? 0 : search.Score).view())
+                         .append(" nodes:")
+                         .appendNumber(static_cast<std::int64_t>(search.NodeCount))
+                         .append(" q:")
+                         .append(thinking.QuiescencePercentText.view())
+                         .append("% nps:")
+                         .append(thinking.NpsText.view())
+                         .view());
+            if (settings.KibitzMode == 2)
+                out.line(ShortText("tellics kibitz pv: ").append(thinking.KibitzLine.view()).view());
+        }
+    }
+
+    CopyGameToSearch(pos);
+    pos.CastleRights[1] = pos.CastleRights[0];
+    pos.EpFile[1] = pos.EpFile[0];
+    MakeMove(pos, static_cast<std::uint8_t>(best), 1);
+    PlayMoveOnGame<Side::Top>(from, to);
+    if (front.ConsoleMode == 1) {
+        ShowBoard();
+        LogBoard();
+    }
+    if (front.BookMoveChosen == 0) AgeHash(hash);
+    time.ClockReceived = 0;
+    search.NodeCount = 0;
+    search.QuiescenceCount = 0;
+    search.MaxPlyReached = 0;
+}
+
+}  // namespace tarvolen

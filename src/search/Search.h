@@ -1,0 +1,57 @@
+// The sliced search: iterative deepening over an explicit ply stack.
+//
+// RunSearchSteps walks the tree one node at a time without any recursive
+// call.  Every "call" is a step to CurrentPly + 1, every "return" a step back
+// to the parent with ChildReturned set; because all recursion state lives in
+// the per-ply arrays, the walk can stop after a number of node returns (a
+// checkpoint), hand control back to the main loop, and later resume exactly
+// where it stopped.
+#pragma once
+
+#include <cstdint>
+
+#include "eval/EvalState.h"
+#include "frontend/Settings.h"
+#include "hash/HashTable.h"
+#include "position/Position.h"
+#include "search/SearchState.h"
+
+namespace tarvolen {
+
+// What the search tells the outside while it runs: a thinking line each time
+// the root result changes.
+class SearchReporter {
+public:
+    virtual ~SearchReporter() = default;
+    virtual void PrintThinkingLine() = 0;
+};
+
+// Everything the search reads and writes, owned by the engine.
+struct SearchContext {
+    Position& pos;
+    SearchState& s;
+    HashTable& hash;
+    EvalState& eval;
+    const Settings& settings;
+    SearchReporter& reporter;
+};
+
+// Runs steps until a checkpoint is due: after SpeedLimit + 1 node returns, or
+// at once when the root has returned (the iteration is complete).  The caller
+// sets ReturnCounter := 0 and ResumePly := 1 before each slice.
+void RunSearchSteps(SearchContext& ctx);
+
+// The end of an iteration, run at a checkpoint when RootFinished is 1: the
+// stop rules, then the set-up of the next, one ply deeper.
+void EndIteration(SearchContext& ctx, std::uint8_t fixedDepth, std::int64_t elapsed);
+
+// Position signature for the fifty-move draw inside the search: a weighted
+// sum over the pawns and the number of men.
+struct PositionSignature {
+    std::uint32_t pawns = 0;
+    std::uint32_t men = 0;
+    bool operator==(const PositionSignature&) const = default;
+};
+PositionSignature ComputeSignature(const Position& pos);
+
+}  // namespace tarvolen

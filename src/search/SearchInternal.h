@@ -1,0 +1,21 @@
+// Node work shared by the search driver: the set-up of a fresh node.
+#pragma once
+
+#include "position/Side.h"
+#include "search/Search.h"
+
+namespace tarvolen::detail {
+
+// Sets up the fresh node at ply p (side to move S): legality of the arriving
+// move, draws, hash probe, move generation, null move, extensions, pruning,
+// or the quiescence set-up beyond the horizon.  Counts the node unless the
+// arriving move was illegal.
+template <Side S>
+void SetUpNode(SearchContext& c, int p);
+
+// Static evaluation with the lazy window of side S at ply p: the window runs
+// from the bound the side to move started with to its opponent's bound.
+template <Side S>
+std::int16_t EvaluateAt(SearchContext& c, int p);
+
+}  // namespace tarvolen::detail

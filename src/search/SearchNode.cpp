@@ -1,0 +1,362 @@
+// The set-up of a fresh node: everything the search does when it first
+// arrives at a ply, for full-width nodes and for quiescence nodes.
+#include "eval/Evaluate.h"
+#include "eval/PreScore.h"
+#include "hash/HashTable.h"
+#include "hash/Keys.h"
+#include "position/Attacks.h"
+#include "position/GameEnd.h"
+#include "position/Generate.h"
+#include "position/MakeMove.h"
+#include "position/QuiescenceLists.h"
+#include "search/SearchInternal.h"
+#include "search/SearchSide.h"
+
+namespace tarvolen::detail {
+
+namespace {
+
+template <Side S>
+void ComputeNodeKey(SearchContext& c, int p) {
+    const HashKey key = ComputeHashKey(c.pos, c.hash.HashEntries, SearchSide<S>::KeySide, c.pos.CastleRights[p],
+                                       c.pos.EpFile[p]);
+    c.s.PlyKey[p] = key.key;
+    c.s.PlyLock[p] = key.lock;
+    c.s.PlyLock8[p] = key.check;
+}
+
+// Earlier occurrences of the node's position with the same side to move: in
+// the game since the last capture or pawn move, and on the current path.
+template <Side S>
+int CountRepetitions(SearchContext& c, int p) {
+    const Position& pos = c.pos;
+    const std::uint32_t key = c.s.PlyKey[p];
+    const std::uint16_t lock = c.s.PlyLock[p];
+    int count = 0;
+    for (int k = pos.HalfmoveClock - (S == Side::Top ? 2 : 1); k >= 0; k -= 2)
+        if (pos.PositionHistory[k].key == key && pos.PositionHistory[k].lock == lock) ++count;
+    for (int q = S == Side::Top ? 1 : 2; q <= p - 2; q += 2)
+        if (c.s.PlyKey[q] == key && c.s.PlyLock[q] == lock) ++count;
+    return count;
+}
+
+// Repetitions, the fifty-move rule and the resulting draw score.  Returns r:
+// 2 or more means the node is a draw.
+template <Side S>
+int DrawTests(SearchContext& c, int p) {
+    c.s.RepetitionCount = static_cast<std::uint8_t>(CountRepetitions<S>(c, p));
+    int r = c.s.RepetitionCount;
+    if (c.pos.HalfmoveClock + p > 100) {
+        // No pawn moved and nothing was taken since the root: the fifty
+        // half-moves are complete on this path.
+        const PositionSignature sig = ComputeSignature(c.pos);
+        if (sig.pawns == c.s.RootSignaturePawns && sig.men == c.s.RootSignatureMen) r = 10;
+    }
+    if (r > 1) {
+        c.s.BestScore[p] = 0;
+        c.pos.LastMoveIndex[p] = NoMoves;
+    }
+    return r;
+}
+
+template <Side S>
+std::uint8_t Probe(SearchContext& c, int p) {
+    return S == Side::Top ? ProbeHashTop(c.hash, c.pos, c.s, static_cast<std::uint8_t>(p))
+                          : ProbeHashBottom(c.hash, c.pos, c.s, static_cast<std::uint8_t>(p));
+}
+
+// Full move generation with the mate and stalemate handling of an empty list.
+template <Side S>
+void GenerateAll(SearchContext& c, int p) {
+    c.pos.LastMoveIndex[p] = GenerateMoves<S>(c.pos, c.s, static_cast<std::uint8_t>(p), 0);
+    c.s.LegalCountdown[p] = c.pos.LastMoveIndex[p];
+    if (c.pos.LastMoveIndex[p] == NoMoves) {
+        if (OwnInCheck<S>(c.pos, p) == 0)
+            c.s.LegalCountdown[p] = -1;  // stalemate, scored at the node end
+        else
+            c.s.BestScore[p] = static_cast<std::int16_t>(SearchSide<S>::MatedScore(p));
+    }
+}
+
+// Knights and bishops 3, rooks 5, queens 9.
+template <Side S>
+int PieceMaterial(const Position& pos) {
+    using T = SideTraits<S>;
+    int total = 0;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const PieceCode code = pos.SearchBoard[SquareAt(row, column)];
+            if (code == T::Knight || code == T::Bishop) total += 3;
+            if (code == T::Rook) total += 5;
+            if (code == T::Queen) total += 9;
+        }
+    }
+    return total;
+}
+
+template <Side S>
+bool OwnEndgame(const SearchState& s) {
+    return (S == Side::Top ? s.TopEndgame : s.BottomEndgame) != 0;
+}
+
+// Null move: let the opponent move twice; if the position still holds the
+// opponent's bound, the node is cut without searching its moves.
+template <Side S>
+void TryNullMove(SearchContext& c, int p) {
+    using SS = SearchSide<S>;
+    Position& pos = c.pos;
+    SearchState& s = c.s;
+    if (!(s.NominalHorizon > p && s.NominalHorizon == s.IterationDepth && pos.LastMoveIndex[p] != NoMoves &&
+          !OwnEndgame<S>(s) && SS::BoundAllowsNullMove(s.PlyBound[p - 1]) && OwnInCheck<S>(pos, p) == 0 &&
+          s.AvoidNullMove == 0 && PieceMaterial<S>(pos) > 4))
+        return;
+    const int e = EvaluateAt<S>(c, p);
+    const int bound = s.PlyBound[p - 1];
+    if (!SS::Better(e, bound)) return;
+    s.PlyBound[p] = static_cast<std::int16_t>(SS::Past(bound, -1));
+    s.SavedLastMoveIndex[p] = pos.LastMoveIndex[p];
+    pos.LastMoveIndex[p] = 0;
+    int horizon = s.IterationDepth - 1;
+    if (s.NominalHorizon - 1 > p) horizon -= 1;
+    if (s.NominalHorizon > p + 3 && SS::Better(e, SS::Past(bound, 74))) horizon -= 1;
+    s.Horizon = static_cast<std::uint8_t>(horizon);
+    s.NullMoveMarker[p] = 1;
+    s.NominalHorizon = s.Horizon;
+    s.NullMovePly = static_cast<std::uint8_t>(p);
+}
+
+// Extensions at the frontier: the fractional check credit, and a check
+// extension (single replies always, others once per path).
+template <Side S>
+void FrontierExtensions(SearchContext& c, int p) {
+    using SS = SearchSide<S>;
+    Position& pos = c.pos;
+    SearchState& s = c.s;
+    if (s.Horizon < s.NominalHorizon + s.CheckCredit[p] / 16) {
+        s.ExtendedHere[p] = 1;
+        s.Horizon = static_cast<std::uint8_t>(p + 1);
+    }
+    if (s.ExtendedHere[p] != 0 || OwnInCheck<S>(pos, p) == 0) return;
+    bool extend = true;
+    if (s.RepetitionCount > 0 && SS::Better(0, EvaluateAt<S>(c, p))) extend = false;
+    const bool nullPlyEven = s.NullMovePly % 2 == 0;
+    if (s.NominalHorizon < s.IterationDepth && (S == Side::Top ? nullPlyEven : !nullPlyEven)) extend = false;
+    if (!extend) return;
+    int replies = 1;
+    if (p > s.IterationDepth - 1 || p > s.NominalHorizon) replies = CountLegalMoves<S>(pos, s);
+    if (replies == 1 && p < s.IterationDepth + 14) {
+        s.Horizon = static_cast<std::uint8_t>(p + 1);
+        s.ExtendedHere[p] = 1;
+    }
+    if (replies > 1 && p < s.IterationDepth + 2 + s.CheckCredit[p] / 16 &&
+        s.CheckExtensions[p] < s.CheckExtensionLimit) {
+        s.CheckExtensions[p] += 1;
+        s.Horizon = static_cast<std::uint8_t>(p + 1);
+        s.ExtendedHere[p] = 1;
+    }
+}
+
+// Futility at the frontier: far enough ahead in material, the side to move
+// takes the material score without searching, unless an enemy pawn is about
+// to promote.
+template <Side S>
+void FrontierFutility(SearchContext& c, int p) {
+    using SS = SearchSide<S>;
+    Position& pos = c.pos;
+    SearchState& s = c.s;
+    if (!(OwnInCheck<S>(pos, p) == 0 && s.NullMoveMarker[p] == 0 && c.settings.SelectiveSearch == 1 &&
+          (s.NominalHorizon == s.IterationDepth || s.NullMoveMarker[s.NullMovePly] != 2)))
+        return;
+    const int m = MaterialBalance(pos);
+    const int style = c.settings.SpeculativeStyle;
+    const int margin = pos.PieceCount < 7 ? 75 * style + 425 : 75 * style + 160;
+    if (SS::Better(SS::Past(m, -margin), s.PlyBound[p - 1]) && EnemyPawnsOnSeventh<S>(pos) == 0) {
+        s.BestScore[p] = static_cast<std::int16_t>(m);
+        pos.LastMoveIndex[p] = NoMoves;
+    }
+}
+
+template <Side S>
+void CountNode(SearchContext& c, int p) {
+    SearchState& s = c.s;
+    s.NodeCount += 1;
+    if (p < s.Horizon + 2)
+        s.QuiescenceCount += s.CheckingQuiescence[p - 1] + s.CheckingQuiescence[p - 2];
+    else
+        s.QuiescenceCount += 1;
+}
+
+// Beyond the horizon: the node becomes full-width when the side to move is in
+// check at the first ply past the horizon, when a new enemy pawn stands on its
+// seventh rank, or when it answers a check given in quiescence; otherwise it
+// stands pat and searches a selection of forcing moves.
+template <Side S>
+void SetUpQuiescence(SearchContext& c, int p) {
+    constexpr Side O = Opposite(S);
+    Position& pos = c.pos;
+    SearchState& s = c.s;
+    const std::uint8_t style = c.settings.SpeculativeStyle;
+    bool full = false;
+
+    if (p == s.Horizon + 1 && s.CheckingQuiescence[p - 2] == 0 && c.settings.SpeedLimitMode != 3) {
+        OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
+        bool extend = OwnInCheck<S>(pos, p) != 0;
+        if (!extend && s.NominalHorizon + s.CheckCredit[p] / 16 == s.Horizon) {
+            const int n = EnemyPawnsOnSeventh<S>(pos);
+            const std::uint8_t alreadyThere = S == Side::Top ? s.BottomPawnOnSeventh : s.TopPawnOnSeventh;
+            extend = n > 1 || (n == 1 && alreadyThere == 0);
+        }
+        if (extend) {
+            ComputeNodeKey<S>(c, p);
+            full = true;
+            s.Horizon = static_cast<std::uint8_t>(p);
+            s.RepetitionCount = 0;
+            const int r = DrawTests<S>(c, p);
+            if (r < 2) {
+                if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += 14;
+                if (Probe<S>(c, p) == 0) GenerateAll<S>(c, p);
+                if (pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != 3) FrontierExtensions<S>(c, p);
+            }
+        }
+    }
+
+    if (s.CheckingQuiescence[p - 1] == 1) {
+        OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
+        if (OwnInCheck<S>(pos, p) != 0) {
+            ComputeNodeKey<S>(c, p);
+            full = true;
+            s.Horizon = static_cast<std::uint8_t>(p);
+            s.RepetitionCount = 0;
+            if (Probe<S>(c, p) == 0) {
+                pos.LastMoveIndex[p] = GenerateMoves<S>(pos, s, static_cast<std::uint8_t>(p), 0);
+                s.LegalCountdown[p] = pos.LastMoveIndex[p];
+                if (pos.LastMoveIndex[p] == NoMoves)
+                    s.BestScore[p] = static_cast<std::int16_t>(SearchSide<S>::MatedScore(p));
+            }
+            // Every reply is searched as an evasion: a mate shows through the
+            // king-capture scores, and no stalemate is scored here.
+            OwnInCheck<S>(pos, p) = 0;
+            s.LegalCountdown[p] = 250;
+        }
+    }
+
+    if (!full) {
+        using SS = SearchSide<S>;
+        s.BestScore[p] = EvaluateAt<S>(c, p);
+        pos.LastMoveIndex[p] = NoMoves;
+        if (!SS::Better(s.PlyBound[p - 1], s.BestScore[p]) ) {
+            // The static score already reaches the opponent's bound.
+        } else {
+            if (SS::Better(s.BestScore[p], s.PlyBound[p])) s.PlyBound[p] = s.BestScore[p];
+            const std::uint8_t t = pos.Moves.to(s.SearchMoveIndex[p - 1], p - 1);
+            const bool nullPlyOdd = s.NullMovePly % 2 == 1;
+            const std::uint8_t ply = static_cast<std::uint8_t>(p);
+            if ((p >= s.IterationDepth + 5 && p >= s.Horizon + 4) || c.settings.SpeedLimitMode == 3) {
+                pos.LastMoveIndex[p] = GenerateRecaptures<S>(pos, s, style, t, ply);
+            } else if (p > s.IterationDepth || p > s.Horizon + 2 || (S == Side::Top ? nullPlyOdd : !nullPlyOdd)) {
+                pos.LastMoveIndex[p] = GenerateCaptures<S>(pos, s, style, ply, t);
+            } else if (s.NullMoveMarker[s.NullMovePly] == 2 && p > s.NominalHorizon + 2) {
+                pos.LastMoveIndex[p] = GenerateCaptures<S>(pos, s, style, ply, t);
+            } else {
+                ComputeNodeKey<S>(c, p);
+                s.RepetitionCount = 0;
+                s.CheckingQuiescence[p] = 1;
+                if (Probe<S>(c, p) == 0) BuildQuiescenceList<S>(pos, s, style);
+            }
+        }
+    }
+    CountNode<S>(c, p);
+}
+
+}  // namespace
+
+template <Side S>
+std::int16_t EvaluateAt(SearchContext& c, int p) {
+    if (S == Side::Top) {
+        c.eval.LazyUpper = c.s.PlyBound[p - 1];
+        c.eval.LazyLower = c.s.PlyBound[p - 2];
+    } else {
+        c.eval.LazyUpper = c.s.PlyBound[p - 2];
+        c.eval.LazyLower = c.s.PlyBound[p - 1];
+    }
+    return Evaluate(c.pos, c.eval, c.settings);
+}
+
+template <Side S>
+void SetUpNode(SearchContext& c, int p) {
+    using SS = SearchSide<S>;
+    constexpr Side O = Opposite(S);
+    Position& pos = c.pos;
+    SearchState& s = c.s;
+
+    s.NullMoveMarker[p] = 0;
+    s.LegalCountdown[p] = 250;
+    if (s.SearchMoveIndex[p - 1] != 0 || p == 2) RestorePosition(pos, static_cast<std::uint8_t>(p - 1));
+    pos.CastleRights[p] = pos.CastleRights[p - 1];
+    pos.EpFile[p] = 10;
+    pos.TopKingSquare[p] = pos.TopKingSquare[p - 1];
+    pos.BottomKingSquare[p] = pos.BottomKingSquare[p - 1];
+    if (s.NullMoveMarker[p - 1] != 1)
+        MakeMove(pos, static_cast<std::uint8_t>(s.SearchMoveIndex[p - 1]), static_cast<std::uint8_t>(p - 1));
+
+    // The arriving move may not leave its mover's king attacked.
+    OtherInCheck<S>(pos, p) = AttackCount<S>(pos.SearchBoard, OtherKing<S>(pos, p));
+    if (OtherInCheck<S>(pos, p) != 0) {
+        s.BestScore[p] = static_cast<std::int16_t>(SS::IllegalScore(p));
+        pos.LastMoveIndex[p] = NoMoves;
+        if (OtherInCheck<S>(pos, p - 1) == 0) s.LegalCountdown[p - 1] -= 1;
+        return;
+    }
+
+    s.BestScore[p] = SS::WorstScore;
+    s.BestFrom[p] = 21;
+    s.BestTo[p] = 21;
+    s.HashMove = MovePair{21, 21};
+    s.CheckExtensions[p] = s.CheckExtensions[p - 1];
+    s.CheckCredit[p] = s.CheckCredit[p - 1];
+    s.PlyBound[p] = s.PlyBound[p - 2];
+    OwnInCheck<S>(pos, p) = 0;
+    s.CheckingQuiescence[p] = 0;
+    s.ExtendedHere[p] = 0;
+    s.NeedBoardSave = 1;
+
+    if (p > s.Horizon) {
+        SetUpQuiescence<S>(c, p);
+        return;
+    }
+
+    OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
+    if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += 14;
+    ComputeNodeKey<S>(c, p);
+    const int r = DrawTests<S>(c, p);
+    s.AvoidNullMove = 0;
+
+    if (r < 2 && Probe<S>(c, p) == 0) {
+        if (p == s.Horizon && OwnInCheck<S>(pos, p) == 0 && p > s.NominalHorizon + s.CheckCredit[p] / 16) {
+            // A ply that exists only through an extension: stand pat, then
+            // captures and checks.
+            s.BestScore[p] = EvaluateAt<S>(c, p);
+            pos.LastMoveIndex[p] = NoMoves;
+            if (SS::Better(s.PlyBound[p - 1], s.BestScore[p])) {
+                if (SS::Better(s.BestScore[p], s.PlyBound[p])) s.PlyBound[p] = s.BestScore[p];
+                BuildQuiescenceList<S>(pos, s, c.settings.SpeculativeStyle);
+            }
+        } else {
+            GenerateAll<S>(c, p);
+            if (S == Side::Bottom && p == 2) PreScoreMoves(pos, s, c.eval, c.settings);
+        }
+    }
+
+    TryNullMove<S>(c, p);
+    if (p == s.Horizon && pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != 3)
+        FrontierExtensions<S>(c, p);
+    if (p == s.Horizon && pos.LastMoveIndex[p] != NoMoves) FrontierFutility<S>(c, p);
+    CountNode<S>(c, p);
+}
+
+template void SetUpNode<Side::Top>(SearchContext&, int);
+template void SetUpNode<Side::Bottom>(SearchContext&, int);
+template std::int16_t EvaluateAt<Side::Top>(SearchContext&, int);
+template std::int16_t EvaluateAt<Side::Bottom>(SearchContext&, int);
+
+}  // namespace tarvolen::detail
