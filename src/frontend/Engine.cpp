@@ -47,19 +47,6 @@ bool Engine::StartUp() {
     return true;
 }
 
-void Engine::CheckBookFile() {
-    TextReader book = files.openForReading(BookFileName);
-    if (!book.isOpen()) {
-        front.BookAvailable = 0;
-        // Worded without "not found": xboard drops an engine that prints that at start-up.
-        out.line("No openingbook (Tarvolen.bk) found!");
-    } else {
-        front.BookAvailable = 1;
-        book.close();
-        out.line("Openingbook found (Tarvolen.bk)");
-    }
-}
-
 // ---------------------------------------------------------------------------
 // A new game
 
@@ -220,10 +207,6 @@ void Engine::SpeedLimitWait() {
         clock.pause(1);
     }
     search.SpeedReference = front.Elapsed;
-}
-
-void Engine::LookUpBook() {
-    // The opening book is consulted here at the start of each turn.
 }
 
 bool Engine::ReadInputLine() {

@@ -77,7 +77,10 @@ public:
     bool PrepareRoot();  // false when the engine has no legal move
     void Checkpoint();
     void SpeedLimitWait();
+    // The opening book (Book.cpp): sets BookMoveChosen and, with a book move,
+    // puts it into slot 0 of ply 1 as the best move.
     void LookUpBook();
+    void DelayBookMove();  // the human setting's pause before a book move
     void PrintThinkingHeader();
     void PrintThinkingLine() override;
     void PrintSearchStatistics();
