@@ -102,6 +102,19 @@ TEST(UserMove, GameRecordStopsGrowingAtItsSize) {
     // Half-move 1201 (index 1200) was g1-f3: g1 is square 97, f3 square 76.
     EXPECT_EQ(e.pos.GameRecordFrom[1200], 97);
     EXPECT_EQ(e.pos.GameRecordTo[1200], 76);
+    // The engine still plays a legal move after such a game.
+    t.command("sd 2");
+    t.command("go");
+    t.console.output.clear();
+    do {
+        e.EngineStage();
+    } while (e.search.NodeCount != 0);
+    int moves = 0;
+    for (const auto& line : t.console.output)
+        if (line.rfind("move ", 0) == 0) ++moves;
+    EXPECT_EQ(moves, 1) << ::testing::PrintToString(t.console.output);
+    EXPECT_EQ(Type(t, "e7e5").size(), 1u);  // the game goes on: Black's reply is accepted
+    EXPECT_EQ(e.pos.GameMoveCount, 1302);
 }
 
 }  // namespace
