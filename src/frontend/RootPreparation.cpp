@@ -128,16 +128,7 @@ bool Engine::PrepareRoot() {
     if (kept == 0) return false;
 
     PreScoreMoves(pos, s, eval, settings);
-    CopyGameToSearch(pos);
-    pos.CastleRights[1] = pos.CastleRights[0];
-    pos.EpFile[1] = pos.EpFile[0];
-    pos.CastleRights[2] = pos.CastleRights[0];
-    pos.EpFile[2] = 10;
-    SavePosition(pos, 0);
-    SavePosition(pos, 1);
-    SavePosition(pos, 2);
-    pos.TopKingSquare[1] = pos.TopKingSquare[0];
-    pos.BottomKingSquare[1] = pos.BottomKingSquare[0];
+    SetUpRootBoard(pos);
 
     const std::int16_t credit = pos.TopInCheck[1] != 0 ? 14 : 0;
     for (int p = 0; p <= 2; ++p) {
@@ -156,12 +147,7 @@ bool Engine::PrepareRoot() {
     eval.LazyUpper = 32500;
     eval.LazyLower = -32500;
     s.Score = Evaluate(pos, eval, settings);
-    const int w = 12 + 6 * settings.SpeculativeStyle;
-    s.PlyBound[0] = static_cast<std::int16_t>(s.Score + w);
-    s.PlyBound[1] = static_cast<std::int16_t>(s.Score - w);
-    s.PlyBound[2] = s.PlyBound[0];
-    s.WindowLow = s.PlyBound[1];
-    s.WindowHigh = s.PlyBound[0];
+    SetAspirationWindow(s, settings.SpeculativeStyle);
     s.StaticRootScore = s.Score;
     s.SearchMoveIndex[1] = 0;
     s.ChildReturned[1] = 0;

@@ -27,6 +27,30 @@ PositionSignature ComputeSignature(const Position& pos) {
     return sig;
 }
 
+void SetUpRootBoard(Position& pos) {
+    CopyGameToSearch(pos);
+    pos.CastleRights[1] = pos.CastleRights[0];
+    pos.EpFile[1] = pos.EpFile[0];
+    pos.CastleRights[2] = pos.CastleRights[0];
+    pos.EpFile[2] = 10;
+    SavePosition(pos, 0);
+    SavePosition(pos, 1);
+    SavePosition(pos, 2);
+    pos.TopKingSquare[1] = pos.TopKingSquare[0];
+    pos.BottomKingSquare[1] = pos.BottomKingSquare[0];
+    pos.TopKingSquare[2] = pos.TopKingSquare[1];
+    pos.BottomKingSquare[2] = pos.BottomKingSquare[1];
+}
+
+void SetAspirationWindow(SearchState& s, std::uint8_t speculativeStyle) {
+    const int w = 12 + 6 * speculativeStyle;
+    s.PlyBound[0] = static_cast<std::int16_t>(s.Score + w);
+    s.PlyBound[1] = static_cast<std::int16_t>(s.Score - w);
+    s.PlyBound[2] = s.PlyBound[0];
+    s.WindowLow = s.PlyBound[1];
+    s.WindowHigh = s.PlyBound[0];
+}
+
 namespace {
 
 constexpr bool IsTopPly(int p) { return p % 2 == 1; }
@@ -382,25 +406,8 @@ void EndIteration(SearchContext& c, std::uint8_t fixedDepth, std::int64_t elapse
     s.BestScore[1] = -32500;
     s.WidenStep = 0;
     s.WindowState = 0;
-    const int w = 12 + 6 * c.settings.SpeculativeStyle;
-    // Not clamped: after a mate score the window may reach past +-32000.
-    s.PlyBound[0] = Clamp16(s.Score + w);
-    s.PlyBound[1] = Clamp16(s.Score - w);
-    s.PlyBound[2] = s.PlyBound[0];
-    s.WindowLow = s.PlyBound[1];
-    s.WindowHigh = s.PlyBound[0];
-    CopyGameToSearch(pos);
-    pos.CastleRights[1] = pos.CastleRights[0];
-    pos.EpFile[1] = pos.EpFile[0];
-    pos.CastleRights[2] = pos.CastleRights[0];
-    pos.EpFile[2] = 10;
-    SavePosition(pos, 0);
-    SavePosition(pos, 1);
-    SavePosition(pos, 2);
-    pos.TopKingSquare[1] = pos.TopKingSquare[0];
-    pos.BottomKingSquare[1] = pos.BottomKingSquare[0];
-    pos.TopKingSquare[2] = pos.TopKingSquare[1];
-    pos.BottomKingSquare[2] = pos.BottomKingSquare[1];
+    SetAspirationWindow(s, c.settings.SpeculativeStyle);
+    SetUpRootBoard(pos);
     s.RootFinished = 0;
     s.RestartCount = 0;
 }

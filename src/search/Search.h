@@ -45,6 +45,15 @@ void RunSearchSteps(SearchContext& ctx);
 // stop rules, then the set-up of the next, one ply deeper.
 void EndIteration(SearchContext& ctx, std::uint8_t fixedDepth, std::int64_t elapsed);
 
+// Puts the game position back on the search board as the root: castling and
+// en-passant state of plies 1 and 2, the board saved for plies 0..2, the king
+// squares carried from ply 0.
+void SetUpRootBoard(Position& pos);
+
+// The first aspiration window of an iteration around Score: half-width
+// 12 + 6 x style.  Not clamped: after a mate score it may reach past 32000.
+void SetAspirationWindow(SearchState& s, std::uint8_t speculativeStyle);
+
 // Position signature for the fifty-move draw inside the search: a weighted
 // sum over the pawns and the number of men.
 struct PositionSignature {
