@@ -125,7 +125,10 @@ void Engine::SetBoard() {
     const std::uint8_t castle =
         static_cast<std::uint8_t>((seenK ? 1 : 0) + (seenQ ? 2 : 0) + (seenk ? 10 : 0) + (seenq ? 20 : 0));
 
-    if (!IsPlayablePosition(board)) {
+    // The side that has just moved may not stand in check: its king could be
+    // taken.  With the top side Black, White to move means Black just moved.
+    const bool justMovedInCheck = side == 0 ? TopKingInCheck(board) != 0 : BottomKingInCheck(board) != 0;
+    if (!IsPlayablePosition(board) || justMovedInCheck) {
         out.line("tellusererror Illegal position");
         return;
     }

@@ -73,6 +73,13 @@ bool Engine::PrepareRoot() {
 
     const std::uint8_t topKing = static_cast<std::uint8_t>(FindKing<Side::Top>(pos.SearchBoard));
     const std::uint8_t bottomKing = static_cast<std::uint8_t>(FindKing<Side::Bottom>(pos.SearchBoard));
+    // A set-up position with the side not to move in check lets a king be
+    // taken; without both kings there is nothing to search (and no square to
+    // test attacks on).
+    if (topKing == 0 || bottomKing == 0) {
+        pos.LastMoveIndex[1] = NoMoves;
+        return false;
+    }
     for (int p = 0; p <= 2; ++p) {
         pos.TopKingSquare[p] = topKing;
         pos.BottomKingSquare[p] = bottomKing;

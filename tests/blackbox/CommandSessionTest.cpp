@@ -115,6 +115,7 @@ TEST(CommandSession, IllegalPositionIsRefused) {
         "setboard kP6/8/8/8/8/8/8/7K w - - 0 1",                       // pawn on the last rank
         "setboard k7/pppppppp/pppppppp/pp6/8/8/8/7K w - - 0 1",        // 19 black men
         "setboard",                                                    // nothing at all
+        "setboard r7/k5QK/8/8/8/8/8/8 w - - 0 1",                      // Black, not to move, in check
     };
     for (std::size_t i = 0; i < bad.size(); ++i) {
         const std::vector<std::string> reply = Reply(bad[i] + "\nquit\n");

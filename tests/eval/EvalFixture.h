@@ -24,11 +24,23 @@ struct EvalBoard {
 
     // Sets up the position and copies it to the search board; false when the
     // engine refused the text.
+    // The evaluation does not depend on the side to move, so a position the
+    // engine refuses because the side that has just moved stands in check is
+    // set up with the other side to move.
     bool set(const std::string& fen) {
-        const auto out = t.command("setboard " + fen);
-        for (const auto& line : out)
-            if (line.find("Illegal") != std::string::npos) return false;
+        if (!trySet(fen)) {
+            const std::size_t side = fen.find(' ');
+            if (side == std::string::npos || side + 1 >= fen.size()) return false;
+            std::string other = fen;
+            other[side + 1] = fen[side + 1] == 'b' ? 'w' : 'b';
+            if (!trySet(other)) return false;
+        }
         copyToSearchBoard();
+        return true;
+    }
+    bool trySet(const std::string& fen) {
+        for (const auto& line : t.command("setboard " + fen))
+            if (line.find("Illegal") != std::string::npos) return false;
         return true;
     }
     // Turns the position by half a turn with colours exchanged (Flipped toggles).

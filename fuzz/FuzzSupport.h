@@ -1,0 +1,168 @@
+// Small stand-ins shared by the fuzz targets: a console that reads lines from
+// the fuzz input and throws the output away, a clock that only moves when told
+// to, a resettable random generator, a private working folder, and helpers
+// that put an engine back into a known state and let it take a bounded turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "frontend/Engine.h"
+#include "runtime/Clock.h"
+#include "runtime/Console.h"
+#include "runtime/Random.h"
+#include "runtime/Text.h"
+
+namespace tarvolen::fuzz {
+
+// Reads nothing by itself (the targets feed lines directly); output is
+// dropped, or copied to standard error when TARVOLEN_FUZZ_ECHO is set (to
+// watch what one input does when it is run alone).
+class SilentConsole final : public Console {
+public:
+    ReadStatus readLine(ShortText& line) override {
+        line.clear();
+        return ReadStatus::EndOfInput;
+    }
+    void writeLine(std::string_view text) override { note(text); }
+    void writeError(std::string_view text) override { note(text); }
+    std::size_t written = 0;
+
+private:
+    void note(std::string_view text) {
+        written += text.size() + 1;
+        if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    bool echo_ = std::getenv("TARVOLEN_FUZZ_ECHO") != nullptr;
+};
+
+class ManualClock final : public Clock {
+public:
+    std::int64_t hundredths() override { return now; }
+    std::uint32_t tickMilliseconds() override { return 12345; }
+    void pause(std::int64_t h) override { now += h > 0 ? h : 1; }
+    std::int64_t now = 100000;
+};
+
+// A linear congruential generator that starts from the same state for every input.
+class FixedRandom final : public Random {
+public:
+    void seed(std::uint32_t) override {}  // start-up seeds from the clock: ignored
+    std::uint32_t below(std::uint32_t range) override {
+        state = state * 1103515245u + 12345u;
+        return range == 0 ? 0 : (state >> 8) % range;
+    }
+    std::uint32_t state = 1;
+};
+
+// A fresh folder under the system's temporary folder, removed at exit.
+class WorkFolder {
+public:
+    WorkFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvolen-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::string& str() const { return path_; }
+    void write(std::string_view name, const std::uint8_t* data, std::size_t size) const {
+        std::ofstream file(path_ + "/" + std::string(name), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    void write(std::string_view name, std::string_view text) const {
+        write(name, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
+    void remove(std::string_view name) const {
+        std::error_code ignored;
+        std::filesystem::remove(path_ + "/" + std::string(name), ignored);
+    }
+
+private:
+    std::string path_;
+};
+
+// Splits the input into lines the way the console does: a line feed ends a
+// line, a carriage return right before it is dropped, only the first 255
+// characters of a line are kept.  A last line without its line feed counts.
+template <typename Visit>
+void ForEachLine(const std::uint8_t* data, std::size_t size, Visit&& visit) {
+    std::size_t start = 0;
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && data[end] != '\n') ++end;
+        std::size_t length = end - start;
+        if (length > 0 && end < size && data[end - 1] == '\r') --length;
+        ShortText line;
+        line.assign(std::string_view(reinterpret_cast<const char*>(data + start), length));
+        if (!visit(line)) return;
+        start = end + 1;
+    }
+}
+
+// Puts an engine that has been started up back to the state of a fresh start:
+// every game, search and time value reset, the hash table emptied as its
+// allocation leaves it, then a new game.  Settings and the book check stay.
+inline void ResetEngine(Engine& engine, ManualClock& clock, FixedRandom& random) {
+    clock.now = 100000;
+    random.state = 1;
+    const std::uint8_t bookAvailable = engine.front.BookAvailable;
+    engine.front = FrontEndState{};
+    engine.front.BookAvailable = bookAvailable;
+    engine.time = TimeControl{};
+    engine.pos = Position{};
+    engine.search = SearchState{};
+    engine.thinking = ThinkingState{};
+    engine.eval.VaryBonus.fill(0);
+    engine.eval.LazyUpper = 32500;
+    engine.eval.LazyLower = -32500;
+    engine.inputFailed = false;
+    HashTable& hash = engine.hash;
+    if (hash.allocated()) {
+        const std::size_t count = static_cast<std::size_t>(hash.HashEntries) + HashSpareEntries;
+        std::memset(hash.HashLockTable.get(), 0, count * sizeof(std::uint16_t));
+        std::memset(hash.HashCheckTable.get(), 0, count);
+        std::memset(hash.HashFrom.get(), 21, count);
+        std::memset(hash.HashTo.get(), 21, count);
+        std::memset(hash.HashFlags.get(), HashClearedFlags, count);
+        std::memset(hash.HashScore.get(), 0, count * sizeof(std::int16_t));
+    }
+    engine.StartNewGame();
+}
+
+// Lets the engine think and play while it is its turn, as stage A of the main
+// loop does, with the depth held at 2 so that one turn stays short.  The clock
+// moves a little with every pass so that time limits can end a turn as well.
+// Returns false when the turn did not end within the allowed passes.
+inline bool RunEngineTurn(Engine& engine, ManualClock& clock, int maxPasses = 200) {
+    engine.time.FixedDepth = 2;
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        if (!engine.pos.topToMove() || engine.front.ForceMode != 0 || engine.front.QuitRequested != 0) return true;
+        engine.EngineStage();
+        clock.now += 7;
+    }
+    return !engine.pos.topToMove() || engine.front.ForceMode != 0;
+}
+
+// One line as the main loop hands it on: to the interpreter, then, when it
+// begins with a coordinate move, to the move acceptance for the colour to move.
+inline void FeedLine(Engine& engine, const ShortText& line) {
+    engine.front.InputLine = line;
+    engine.InterpretLine();
+    if (engine.InputIsCoordinateMove()) engine.TryUserMove(engine.pos.topToMove() ? Mover::Engine : Mover::Opponent);
+}
+
+}  // namespace tarvolen::fuzz

@@ -1,0 +1,68 @@
+// Fuzz target: the input is a session typed at the engine, one line per line.
+//
+// Each line goes to the command interpreter and, when it begins with a
+// coordinate move, to the move acceptance for the colour to move, exactly as
+// the main loop hands it on.  Whenever it is the engine's turn and force mode
+// is off (after "go", or after a move typed for the opponent), the engine
+// thinks to depth 2 and plays, as stage A of the main loop would.  One engine
+// is started once (small hash table, log on, a small book) and put back into a
+// fresh state before every input.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "FuzzSupport.h"
+
+namespace {
+
+using namespace tarvolen;
+using namespace tarvolen::fuzz;
+
+// A small book: 1.e4 e5 2.Nf3, 1.e4 c5, 1.e4 e6 2.d4, 1.d4 d5 2.c4, 1.d4 Nf6
+// 2.c4, 1.Nf3 d5, 1.c4 e5, 1.e4 e5 2.Nf3 Nc6 3.Bb5 (the last line's first entry).
+constexpr std::string_view SmallBook =
+    "UE-=_Ne UE+;e UE-5TDe \n"
+    "TD,<SCe TD'6SCe _N,<e \n"
+    "SC-=e UE-=_N\"3^:e UEe \n"
+    "UE-=_N\"3^:e \n";
+
+struct Harness {
+    WorkFolder folder;
+    SilentConsole console;
+    ManualClock clock;
+    FixedRandom random;
+    std::unique_ptr<Engine> engine;
+
+    Harness() {
+        folder.write(ConfigFileName, "ht 4\nlog 1\n");
+        folder.write(BookFileName, SmallBook);
+        engine = std::make_unique<Engine>(console, clock, random, TextFiles(folder.str()));
+        if (!engine->StartUp()) std::abort();
+    }
+};
+
+Harness& TheHarness() {
+    static Harness harness;
+    return harness;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Harness& h = TheHarness();
+    Engine& engine = *h.engine;
+    // A fresh log for each input keeps the folder small.
+    engine.out.createLog();
+    ResetEngine(engine, h.clock, h.random);
+
+    int lines = 0;
+    ForEachLine(data, size, [&](const ShortText& line) {
+        // Stage A: the engine thinks first whenever it is its turn.
+        if (!RunEngineTurn(engine, h.clock)) return false;
+        if (engine.front.QuitRequested != 0) return false;
+        FeedLine(engine, line);
+        return ++lines < 400;
+    });
+    if (engine.front.QuitRequested == 0) RunEngineTurn(engine, h.clock);
+    return 0;
+}
