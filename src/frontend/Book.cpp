@@ -18,8 +18,8 @@ ShortText BuildBookKey(const Position& pos) {
     ShortText key;
     const int n = pos.GameMoveCount < 0 ? 0 : pos.GameMoveCount;
     for (int i = 0; i < n && i < RecordEntries && key.size() + 2 <= ShortText::capacity(); ++i) {
-        key.append(SquareToBookChar(pos.GameRecordFrom[i], pos.Flipped));
-        key.append(SquareToBookChar(pos.GameRecordTo[i], pos.Flipped));
+        key.append(SquareToBookChar(pos.GameRecordFrom[i], pos.GameRecordFlipped[i]));
+        key.append(SquareToBookChar(pos.GameRecordTo[i], pos.GameRecordFlipped[i]));
     }
     return key;
 }

@@ -123,6 +123,7 @@ void Engine::PlayMoveOnGame(Square from, Square to) {
     if (pos.GameMoveCount >= 0 && pos.GameMoveCount < RecordEntries) {
         pos.GameRecordFrom[pos.GameMoveCount] = from;
         pos.GameRecordTo[pos.GameMoveCount] = to;
+        pos.GameRecordFlipped[pos.GameMoveCount] = pos.Flipped;
     }
     if (pos.GameMoveCount < INT16_MAX) pos.GameMoveCount += 1;
     std::int16_t& moves = S == Side::Top ? front.EngineMoveCount : front.OpponentMoveCount;

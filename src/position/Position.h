@@ -123,6 +123,9 @@ struct Position {
     // From- and to-square of every half-move, in the orientation of its time.
     std::array<std::uint8_t, RecordEntries> GameRecordFrom{};
     std::array<std::uint8_t, RecordEntries> GameRecordTo{};
+    // Flipped at the time of each half-move, so that the record can be read
+    // in real coordinates even after the board was turned during the game.
+    std::array<std::uint8_t, RecordEntries> GameRecordFlipped{};
     std::int16_t GameMoveCount = 0;
 
     std::uint8_t& backup(int square, int ply) { return SquareBackup[square * PlyCount + ply]; }

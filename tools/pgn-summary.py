@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Summarises an xboard match from its saved PGN and its debug file.
+
+Usage: pgn-summary.py [--engine NAME] [--games N] [--xboard-status S] GAMES.pgn [XBOARD.debug]
+
+Prints the score from NAME's side (wins/draws/losses), one line per game, the
+average game length, and every game that ended abnormally: an illegal move, an
+engine that died, a time forfeit or a disputed (false) claim, naming the side
+at fault.  From the debug file (NAME must be xboard's "first" engine) it adds
+what the engine said that xboard may have taken as an error or a claim, moves
+that came after a game had ended, engine restarts and the lowest clock NAME had.
+
+Exit status: 0 all well, 1 NAME was at fault in some game, 2 the match is
+incomplete (fewer games than --games, or xboard failed).
+"""
+import argparse
+import re
+import sys
+
+RESULTS = ("1-0", "0-1", "1/2-1/2", "*")
+
+# Order matters: a false illegal-move claim is a claim, not an illegal move.
+ABNORMAL = [
+    ("false claim", re.compile(r"false .*claim", re.I)),
+    ("illegal move", re.compile(r"illegal|invalid move|forfeit", re.I)),
+    ("crash", re.compile(r"exited|exits|crash|died|terminat|does not react|unexpected|error (writing|reading)", re.I)),
+    ("time forfeit", re.compile(r"flag fell|on time|time forfeit|lost on time", re.I)),
+]
+
+
+def parse_pgn(text):
+    games = []
+    for chunk in re.split(r"(?m)^(?=\[Event )", text):
+        if not chunk.strip().startswith("[Event"):
+            continue
+        tags = dict(re.findall(r'(?m)^\[(\w+) "([^"]*)"\]', chunk))
+        body = re.sub(r'(?m)^\[\w+ "[^"]*"\]\s*$', "", chunk)
+        comments = list(re.finditer(r"\{([^}]*)\}", body))
+        stripped = re.sub(r"\{[^}]*\}", " ", body)
+        stripped = re.sub(r"\([^)]*\)|\$\d+", " ", stripped)
+        tokens = stripped.split()
+        result = tags.get("Result", "*")
+        if tokens and tokens[-1] in RESULTS:
+            result = tokens[-1]
+            tokens = tokens[:-1]
+        moves = [t for t in tokens if not re.fullmatch(r"\d+\.+(\.\.)?", t)]
+        moves = [re.sub(r"^\d+\.+", "", t) for t in moves]
+        moves = [t for t in moves if t]
+        # xboard writes the reason as the comment right before the result.
+        reason = ""
+        if comments:
+            last = comments[-1]
+            if body[last.end():].split() in ([], [result]):
+                reason = " ".join(last.group(1).split())
+        games.append({"tags": tags, "result": result, "plies": len(moves), "reason": reason,
+                      "moves": moves})
+    return games
+
+
+def classify(reason):
+    for kind, pattern in ABNORMAL:
+        if pattern.search(reason):
+            return kind
+    return None
+
+
+def loser(result):
+    return {"1-0": "Black", "0-1": "White"}.get(result)
+
+
+def scan_debug(path, report):
+    """Facts from xboard's debug file, where the engine under test is 'first'."""
+    try:
+        lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
+    except OSError as error:
+        report.append(f"debug file not readable: {error}")
+        return {}
+    facts = {"starts": {"first": 0, "second": 0}, "late_moves": [], "suspicious": [], "claims": [],
+             "xboard_errors": [], "features": [], "min_time": None, "game_ends": [], "last_lines": lines[-15:]}
+    game = 0
+    in_game = False
+    first_start = None
+    for number, line in enumerate(lines, 1):
+        m = re.match(r"New game \((\d+)\)", line)
+        if m:
+            game = int(m.group(1))
+            in_game = True
+            continue
+        m = re.match(r"GameEnds\((\d+), (.*), (\d+)\)$", line)
+        if m and m.group(2) != "(null)":
+            if in_game:
+                facts["game_ends"].append((game, m.group(2), number))
+            in_game = False
+            continue
+        if line.startswith("StartChildProcess"):
+            # xboard starts the first engine before the second one.
+            first_start = first_start or line
+            facts["starts"]["first" if line == first_start else "second"] += 1
+            continue
+        m = re.match(r"(\d+) ([<>])(first|second)\s*: ?(.*)$", line)
+        if not m:
+            if re.search(r"exited unexpectedly|Illegal move|Forfeit|False .*claim|flag fell|does not", line):
+                facts["xboard_errors"].append((game, number, line))
+            continue
+        _, direction, who, text = m.groups()
+        if who != "first":
+            continue
+        if direction == ">":
+            t = re.match(r"time (-?\d+)", text)
+            if t and in_game:
+                value = int(t.group(1))
+                if facts["min_time"] is None or value < facts["min_time"][0]:
+                    facts["min_time"] = (value, game)
+            if re.match(r"(accepted|rejected) ", text):
+                facts["features"].append(text)
+            continue
+        # Lines from the engine under test.
+        if re.match(r"move ", text) and not in_game:
+            facts["late_moves"].append((game, number, text))
+        if re.match(r"(1-0|0-1|1/2-1/2|resign|offer draw)", text):
+            facts["claims"].append((game, number, text, in_game))
+        if re.match(r"(Illegal move|Error|tellusererror|telluser|askuser)", text) or \
+                re.search(r"not found|No such file|can't alloc|Permission denied|unknown host", text):
+            facts["suspicious"].append((game, number, text))
+    return facts
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", default="Tarvolen")
+    parser.add_argument("--games", type=int, default=0, help="games the match should have had")
+    parser.add_argument("--xboard-status", type=int, default=0)
+    parser.add_argument("pgn")
+    parser.add_argument("debug", nargs="?")
+    args = parser.parse_args()
+
+    try:
+        games = parse_pgn(open(args.pgn, encoding="utf-8", errors="replace").read())
+    except OSError as error:
+        print(f"PGN not readable: {error}")
+        games = []
+
+    name = args.engine.lower()
+    wins = draws = losses = unfinished = 0
+    at_fault = 0
+    abnormal = []
+    lines = []
+    for index, g in enumerate(games, 1):
+        white, black = g["tags"].get("White", "?"), g["tags"].get("Black", "?")
+        colour = "White" if name in white.lower() else "Black" if name in black.lower() else None
+        result = g["result"]
+        if result == "1/2-1/2":
+            draws += 1
+            outcome = "D"
+        elif result in ("1-0", "0-1"):
+            won = (result == "1-0") == (colour == "White")
+            wins += won
+            losses += not won
+            outcome = "W" if won else "L"
+        else:
+            unfinished += 1
+            outcome = "?"
+        kind = classify(g["reason"])
+        lines.append(f"  game {index:2}: {args.engine} {colour or '?':5} {result:7} {outcome} "
+                     f"{(g['plies'] + 1) // 2:3} moves  {g['reason']}")
+        if kind:
+            culprit_colour = loser(result)
+            culprit = (white if culprit_colour == "White" else black) if culprit_colour else "unclear"
+            ours = culprit_colour is not None and culprit_colour == colour
+            at_fault += ours
+            last = " ".join(g["moves"][-6:])
+            abnormal.append(f"  game {index}: {kind} by {culprit}{' <== ' + args.engine if ours else ''}: "
+                            f"\"{g['reason']}\" ({result}, after {g['plies']} plies; last moves: {last})")
+
+    print(f"Match: {len(games)} game(s) in PGN" + (f" of {args.games} requested" if args.games else ""))
+    print(f"Score for {args.engine}: +{wins} ={draws} -{losses}" + (f" (unfinished {unfinished})" if unfinished else "")
+          + f"  => {wins + draws / 2:g}/{wins + draws + losses}")
+    if games:
+        plies = [g["plies"] for g in games]
+        print(f"Average game length: {sum(plies) / len(plies) / 2:.1f} moves ({sum(plies) / len(plies):.1f} plies),"
+              f" shortest {min(plies) // 2 + min(plies) % 2}, longest {max(plies) // 2 + max(plies) % 2}")
+    print("Games:")
+    print("\n".join(lines) if lines else "  (none)")
+    print("Illegal moves / crashes / time forfeits / disputed claims:")
+    print("\n".join(abnormal) if abnormal else "  none")
+
+    facts = {}
+    if args.debug:
+        report = []
+        facts = scan_debug(args.debug, report)
+        for r in report:
+            print(r)
+    if facts:
+        print(f"From the debug file ({args.engine} = first engine):")
+        print(f"  engine starts: {args.engine} {facts['starts']['first']}, opponent {facts['starts']['second']}")
+        feats = sorted(set(facts["features"]))
+        print(f"  features answered by xboard: {', '.join(feats) if feats else 'none'}")
+        if facts["min_time"]:
+            print(f"  lowest clock sent to {args.engine}: {facts['min_time'][0] / 100:.2f}s (game {facts['min_time'][1]})")
+        for game, number, text, in_game in facts["claims"]:
+            claimed = text.split()[0]
+            if claimed in RESULTS and 0 < game <= len(games) and games[game - 1]["result"] != claimed:
+                print(f"  CLAIM DISAGREES with the result {games[game - 1]['result']} of game {game}, "
+                      f"debug line {number}: {text}")
+        late = [c for c in facts["claims"] if not c[3]]
+        for game, number, text, in_game in facts["claims"]:
+            if in_game:
+                print(f"  claim by {args.engine} that ended game {game}, debug line {number}: {text}")
+        if late:
+            print(f"  {len(late)} claim(s) by {args.engine} after xboard had already ended the game "
+                  f"(games {', '.join(str(c[0]) for c in late)}), e.g. debug line {late[0][1]}: {late[0][2]}")
+        for game, number, text in facts["late_moves"]:
+            print(f"  LATE MOVE by {args.engine} after game {game} ended, debug line {number}: {text}")
+        for game, number, text in facts["suspicious"]:
+            print(f"  SUSPICIOUS output of {args.engine}, game {game}, debug line {number}: {text}")
+        for game, number, text in facts["xboard_errors"]:
+            print(f"  xboard message, game {game}, debug line {number}: {text}")
+        # Game ends in the debug file that the PGN lacks or that were abnormal
+        # (xboard saves no PGN for a game that died before its first move).
+        for game, reason, number in facts["game_ends"]:
+            kind = classify(reason)
+            if kind:
+                print(f"  game {game} ended by {kind} (debug line {number}): {reason}")
+        ended = len(facts["game_ends"])
+        if args.games and ended < args.games:
+            print(f"  only {ended} game end(s) in the debug file; its last lines:")
+            for line in facts["last_lines"]:
+                print(f"    | {line}")
+
+    incomplete = (args.games and len(games) < args.games) or unfinished or args.xboard_status != 0
+    if incomplete:
+        print(f"MATCH INCOMPLETE (xboard exit status {args.xboard_status})")
+    if at_fault:
+        print(f"{args.engine} was at fault in {at_fault} game(s)")
+    sys.exit(1 if at_fault else 2 if incomplete else 0)
+
+
+if __name__ == "__main__":
+    main()
