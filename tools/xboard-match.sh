@@ -20,6 +20,8 @@
 #   TARVOLEN_DIR  Tarvolen's working folder (default MATCH_DIR/tarvolen, empty,
 #                 so no TConfig.txt / Tarvolen.bk is picked up by accident)
 #   XBOARD_EXTRA  extra xboard options, word-split (e.g. "-xreuse")
+#   OPPONENT      the second engine's command (default fairymax); e.g. the
+#                 tarvolen binary itself for a self-play soak
 #
 # Files left in MATCH_DIR: games.pgn, xboard.debug, xboard.out (xboard's
 # stdout/stderr), report.txt.  Exit status: 0 if the match ran to the end and
@@ -137,7 +139,7 @@ limit=$((games * per_game + 120))
 # -testClaims/-checkMates (defaults, given explicitly) verify engine claims
 xboard_cmd=("$xboard_bin"
     -fcp "$binary" -fd "$t_dir"
-    -scp "$fairymax_bin" -sd "$f_dir"
+    -scp "${OPPONENT:-$fairymax_bin}" -sd "$f_dir"
     -mg "$games" "${tc_opts[@]}"
     -sgf "$pgn"
     -debug -nameOfDebugFile "$debug"
