@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/Book.h"
+#include "frontend/BookWalk.h"
 #include "frontend/BookBuilder.h"
 #include "support/TempDir.h"
 
@@ -39,19 +40,7 @@ std::string Decode(const std::string& encoded) {
     return text;
 }
 
-// The entries the engine's reader examines in a book text, cut at their 'e'.
-std::vector<std::string> Examined(const std::string& book) {
-    TempDir dir;
-    dir.write("Tarvolen.bk", book);
-    BookReader reader(TextFiles(dir.str()).openForReading("Tarvolen.bk"));
-    std::vector<std::string> seen;
-    for (int e = 0; reader.advance(); ++e) {
-        const std::string entry = reader.entry().str();
-        seen.push_back(entry.substr(0, entry.find('e')));
-        if (reader.fileEnded() || e >= LastBookEntryIndex) break;
-    }
-    return seen;
-}
+std::vector<std::string> Examined(const std::string& book) { return ExaminedEntries(book); }
 
 TEST(BookBuilder, EncodesLegalLines) {
     struct Case {

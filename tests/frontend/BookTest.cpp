@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/Book.h"
+#include "frontend/BookWalk.h"
 #include "support/EngineFixture.h"
 
 namespace tarvolen::testing {
@@ -98,19 +99,7 @@ TEST(BookEncoding, KeyOfTheGameRecordInRealCoordinates) {
     }
 }
 
-// The entries the lookup's walk examines, each cut at its 'e'.
-std::vector<std::string> Walk(const std::string& book) {
-    TempDir dir;
-    dir.write("Tarvolen.bk", book);
-    BookReader reader(TextFiles(dir.str()).openForReading("Tarvolen.bk"));
-    std::vector<std::string> seen;
-    for (int e = 0; reader.advance(); ++e) {
-        const std::string entry = reader.entry().str();
-        seen.push_back(entry.substr(0, entry.find('e')));
-        if (reader.fileEnded() || e >= LastBookEntryIndex) break;
-    }
-    return seen;
-}
+std::vector<std::string> Walk(const std::string& book) { return ExaminedEntries(book); }
 
 TEST(BookReader, WalksThreeEntriesALineButOnlyTheFirstOfTheLast) {
     struct Case {
