@@ -3,6 +3,7 @@
 #include <array>
 
 #include "position/Attacks.h"
+#include "position/MoveScan.h"
 #include "position/PieceValues.h"
 #include "position/QuiescenceLists.h"
 #include "position/Side.h"
@@ -11,147 +12,10 @@ namespace tarvolen {
 
 namespace {
 
-// The slots of one ply's move list.  Slots of a ply lie PlyCount bytes apart.
-class PlyList {
-public:
-    PlyList(MoveList& moves, int ply)
-        : from_(moves.From.data() + ply), to_(moves.To.data() + ply), promotion_(moves.Promotion.data() + ply) {}
-
-    std::uint8_t& from(int slot) { return from_[slot * PlyCount]; }
-    std::uint8_t& to(int slot) { return to_[slot * PlyCount]; }
-    std::uint8_t& promotion(int slot) { return promotion_[slot * PlyCount]; }
-
-    void write(int slot, int from, int to) {
-        from_[slot * PlyCount] = static_cast<std::uint8_t>(from);
-        to_[slot * PlyCount] = static_cast<std::uint8_t>(to);
-    }
-    void exchange(int a, int b) {
-        const std::uint8_t f = from(a), t = to(a);
-        from(a) = from(b);
-        to(a) = to(b);
-        from(b) = f;
-        to(b) = t;
-    }
-    // Takes the move at slot 'old' to slot 'place' (place <= old); the slots
-    // place..old-1 move one slot further down the list.
-    void raise(int old, int place) {
-        const std::uint8_t f = from(old), t = to(old);
-        for (int i = old; i > place; --i) {
-            from(i) = from(i - 1);
-            to(i) = to(i - 1);
-        }
-        from(place) = f;
-        to(place) = t;
-    }
-    // Slot of (f, t) among slots first..last, or -1.
-    int find(int first, int last, int f, int t) {
-        for (int i = first; i <= last; ++i)
-            if (from(i) == f && to(i) == t) return i;
-        return -1;
-    }
-
-private:
-    std::uint8_t* from_;
-    std::uint8_t* to_;
-    std::uint8_t* promotion_;
-};
-
-// Slider moves from s along each ray in turn: one move per empty square by
-// distance, then the first occupied square if it holds an enemy piece.
-inline int WriteRays(const Board& b, PlyList& list, int s, int n, const Steps4& rays, const PieceClassTable& enemy) {
-    for (int d : rays) {
-        int t = s + d;
-        while (b[t] == Empty) {
-            list.write(n++, s, t);
-            t += d;
-        }
-        list.write(n, s, t);
-        n += enemy[b[t]];
-    }
-    return n;
-}
-
-// Writes the moves of side S in scan order.  Every candidate is written into
-// the next slot and kept by adding a 0/1 table entry to the count, so a
-// rejected candidate is overwritten by the next one.  Returns the count.
-template <Side S>
-int WriteCandidates(Position& pos, PlyList& list, int ply) {
-    using T = SideTraits<S>;
-    const Board& b = pos.SearchBoard;
-    int n = 0;
-    int pieces = 0;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            const int s = SquareAt(row, column);
-            const PieceCode piece = b[s];
-            if (piece == Empty) continue;
-            ++pieces;
-            if (T::Own[piece] == 0) continue;
-            switch (piece - T::Pawn) {
-                case 0: {  // pawn: push, the two captures, double step, en passant
-                    list.write(n, s, s + T::Forward);
-                    n += IsEmpty[b[s + T::Forward]];
-                    list.write(n, s, s + T::CaptureFirst);
-                    n += T::Enemy[b[s + T::CaptureFirst]];
-                    list.write(n, s, s + T::CaptureSecond);
-                    n += T::Enemy[b[s + T::CaptureSecond]];
-                    list.write(n, s, s + T::DoubleStep);
-                    n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
-                         IsEmpty[b[s + T::DoubleStep]];
-                    if (T::OnEnPassantRow(s)) {
-                        const int ep = pos.EpFile[ply];
-                        list.write(n, s, s + T::EpTowardLowerColumn);
-                        n += static_cast<int>(column - 1 == ep);
-                        list.write(n, s, s + T::EpTowardHigherColumn);
-                        n += static_cast<int>(column + 1 == ep);
-                    }
-                    break;
-                }
-                case 1:  // knight
-                    for (int d : T::KnightSteps) {
-                        list.write(n, s, s + d);
-                        n += T::Target[b[s + d]];
-                    }
-                    break;
-                case 2:  // bishop
-                    n = WriteRays(b, list, s, n, T::BishopRays, T::Enemy);
-                    break;
-                case 3:  // rook
-                    n = WriteRays(b, list, s, n, T::RookRays, T::Enemy);
-                    break;
-                case 4:  // queen: bishop rays, then rook rays
-                    n = WriteRays(b, list, s, n, T::BishopRays, T::Enemy);
-                    n = WriteRays(b, list, s, n, T::RookRays, T::Enemy);
-                    break;
-                default: {  // king: steps, then king-side and queen-side castling
-                    for (int d : T::KingSteps) {
-                        list.write(n, s, s + d);
-                        n += T::Target[b[s + d]];
-                    }
-                    if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
-                        const int digit = CastleDigit<S>(pos.CastleRights[ply]);
-                        // One column toward the king-side corner.
-                        const int k = pos.Flipped == 0 ? +1 : -1;
-                        if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
-                            b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
-                            list.write(n++, s, s + 2 * k);
-                        if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
-                            b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook && AttackCount<Opposite(S)>(b, s - k) == 0)
-                            list.write(n++, s, s - 2 * k);
-                    }
-                    break;
-                }
-            }
-        }
-    }
-    pos.PieceCount = static_cast<std::uint8_t>(pieces);
-    return n;
-}
-
 // Search order of a full list of n > 0 moves; returns the last index after
 // the under-promotions have been appended.
 template <Side S>
-int OrderFullList(Position& pos, const SearchState& state, PlyList& list, int ply, int n) {
+int OrderFullList(Position& pos, const SearchState& state, PlySlots& list, int ply, int n) {
     using T = SideTraits<S>;
     const Board& b = pos.SearchBoard;
     int last = n - 1;
@@ -252,8 +116,8 @@ int OrderFullList(Position& pos, const SearchState& state, PlyList& list, int pl
 template <Side S>
 std::uint8_t GenerateMoves(Position& pos, const SearchState& state, std::uint8_t ply, std::uint8_t mode,
                            std::uint8_t speculativeStyle) {
-    PlyList list(pos.Moves, ply);
-    const int n = WriteCandidates<S>(pos, list, ply);
+    PlySlots list(pos.Moves, ply);
+    const int n = ScanMoves<S, ScanKind::AllMoves>(pos, list, ply);
     pos.GeneratedCount = static_cast<std::uint8_t>(n);
     if (n == 0) return NoMoves;
 

@@ -14,6 +14,7 @@
 #include "position/Attacks.h"
 #include "position/Generate.h"
 #include "position/MakeMove.h"
+#include "position/MoveScan.h"
 #include "position/PieceValues.h"
 
 namespace tarvolen {
@@ -58,124 +59,6 @@ constexpr std::array<int, 8> KnightAttackOffsets{-21, -19, -8, +12, +21, +19, +8
 constexpr std::array<int, 4> DiagonalAttackRays{-11, -9, +9, +11};
 constexpr std::array<int, 4> StraightAttackRays{-10, +1, +10, -1};
 constexpr std::array<int, 8> KingAttackOffsets{-11, -10, -9, +1, +11, +10, +9, -1};
-
-// The slots of one ply's move list (slots of a ply lie PlyCount bytes apart).
-class PlySlots {
-public:
-    PlySlots(MoveList& moves, int ply)
-        : from_(moves.From.data() + ply), to_(moves.To.data() + ply), promotion_(moves.Promotion.data() + ply) {}
-
-    std::uint8_t& from(int slot) { return from_[slot * PlyCount]; }
-    std::uint8_t& to(int slot) { return to_[slot * PlyCount]; }
-    std::uint8_t& promotion(int slot) { return promotion_[slot * PlyCount]; }
-
-    void write(int slot, int f, int t) {
-        from(slot) = static_cast<std::uint8_t>(f);
-        to(slot) = static_cast<std::uint8_t>(t);
-    }
-    void exchange(int a, int b) {
-        const std::uint8_t f = from(a), t = to(a);
-        from(a) = from(b);
-        to(a) = to(b);
-        from(b) = f;
-        to(b) = t;
-    }
-    // Takes the move at slot 'old' to slot 'place' (place <= old); the slots
-    // place..old-1 move one slot further down the list.
-    void raise(int old, int place) {
-        const std::uint8_t f = from(old), t = to(old), pr = promotion(old);
-        for (int i = old; i > place; --i) {
-            from(i) = from(i - 1);
-            to(i) = to(i - 1);
-            promotion(i) = promotion(i - 1);
-        }
-        from(place) = f;
-        to(place) = t;
-        promotion(place) = pr;
-    }
-
-private:
-    std::uint8_t* from_;
-    std::uint8_t* to_;
-    std::uint8_t* promotion_;
-};
-
-// Captures, promotion pushes and en-passant captures of side S in the scan
-// and direction order of the full generator.  Candidates are written
-// unconditionally and kept by adding a 0/1 table entry.  Sets PieceCount and
-// GeneratedCount; returns the count.
-template <Side S>
-int WriteCaptures(Position& pos, PlySlots& list, int ply) {
-    using T = SideTraits<S>;
-    const Board& b = pos.SearchBoard;
-    int n = 0;
-    int pieces = 0;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            const int s = SquareAt(row, column);
-            const PieceCode piece = b[s];
-            if (piece == Empty) continue;
-            ++pieces;
-            if (T::Own[piece] == 0) continue;
-            switch (piece - T::Pawn) {
-                case 0: {  // pawn: promotion push, the two captures, en passant
-                    const int prePromotion =
-                        static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
-                    list.write(n, s, s + T::Forward);
-                    n += prePromotion & IsEmpty[b[s + T::Forward]];
-                    list.write(n, s, s + T::CaptureFirst);
-                    n += T::Enemy[b[s + T::CaptureFirst]];
-                    list.write(n, s, s + T::CaptureSecond);
-                    n += T::Enemy[b[s + T::CaptureSecond]];
-                    if (T::OnEnPassantRow(s)) {
-                        const int ep = pos.EpFile[ply];
-                        list.write(n, s, s + T::EpTowardLowerColumn);
-                        n += static_cast<int>(column - 1 == ep);
-                        list.write(n, s, s + T::EpTowardHigherColumn);
-                        n += static_cast<int>(column + 1 == ep);
-                    }
-                    break;
-                }
-                case 1:  // knight
-                    for (int d : T::KnightSteps) {
-                        list.write(n, s, s + d);
-                        n += T::Enemy[b[s + d]];
-                    }
-                    break;
-                case 5:  // king: steps only, never castling
-                    for (int d : T::KingSteps) {
-                        list.write(n, s, s + d);
-                        n += T::Enemy[b[s + d]];
-                    }
-                    break;
-                default: {  // sliders: the first occupied square of each ray
-                    const bool diagonal = piece == T::Bishop || piece == T::Queen;
-                    const bool straight = piece == T::Rook || piece == T::Queen;
-                    if (diagonal) {
-                        for (int d : T::BishopRays) {
-                            int t = s + d;
-                            while (b[t] == Empty) t += d;
-                            list.write(n, s, t);
-                            n += T::Enemy[b[t]];
-                        }
-                    }
-                    if (straight) {
-                        for (int d : T::RookRays) {
-                            int t = s + d;
-                            while (b[t] == Empty) t += d;
-                            list.write(n, s, t);
-                            n += T::Enemy[b[t]];
-                        }
-                    }
-                    break;
-                }
-            }
-        }
-    }
-    pos.PieceCount = static_cast<std::uint8_t>(pieces);
-    pos.GeneratedCount = static_cast<std::uint8_t>(n);
-    return n;
-}
 
 }  // namespace
 
@@ -254,7 +137,8 @@ template <Side S>
 std::uint8_t GenerateCaptures(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
                               std::uint8_t ply, std::uint8_t t) {
     PlySlots list(pos.Moves, ply);
-    const int n = WriteCaptures<S>(pos, list, ply);
+    const int n = ScanMoves<S, ScanKind::CapturesOnly>(pos, list, ply);
+    pos.GeneratedCount = static_cast<std::uint8_t>(n);
     if (n == 0) return NoMoves;
     return SelectQuiescenceMoves<S>(pos, state, speculativeStyle, ply, t, n);
 }

@@ -1,0 +1,176 @@
+// The board scan shared by the full generator and the quiescence capture
+// list, and the view of one ply's move slots both write into.
+//
+// The scan walks the board row by row, column by column, and writes each
+// piece's candidate moves in a fixed direction order.  A candidate is written
+// into the next slot unconditionally and kept by adding a 0/1 table entry to
+// the count, so a rejected candidate is simply overwritten by the next one.
+// The capture scan keeps the same square and direction order as the full
+// scan, so the two lists agree on the order of the captures they share.
+#pragma once
+
+#include <cstdint>
+
+#include "position/Attacks.h"
+#include "position/Position.h"
+#include "position/Side.h"
+
+namespace tarvolen {
+
+// The slots of one ply's move list.  Slots of a ply lie PlyCount bytes apart.
+class PlySlots {
+public:
+    PlySlots(MoveList& moves, int ply)
+        : from_(moves.From.data() + ply), to_(moves.To.data() + ply), promotion_(moves.Promotion.data() + ply) {}
+
+    std::uint8_t& from(int slot) { return from_[slot * PlyCount]; }
+    std::uint8_t& to(int slot) { return to_[slot * PlyCount]; }
+    std::uint8_t& promotion(int slot) { return promotion_[slot * PlyCount]; }
+
+    void write(int slot, int f, int t) {
+        from(slot) = static_cast<std::uint8_t>(f);
+        to(slot) = static_cast<std::uint8_t>(t);
+    }
+    void exchange(int a, int b) {
+        const std::uint8_t f = from(a), t = to(a);
+        from(a) = from(b);
+        to(a) = to(b);
+        from(b) = f;
+        to(b) = t;
+    }
+    // Takes the move at slot 'old' to slot 'place' (place <= old); the slots
+    // place..old-1 move one slot further down the list.  Promotion pieces are
+    // not carried: every list sets them after its moves have found their
+    // places.
+    void raise(int old, int place) {
+        const std::uint8_t f = from(old), t = to(old);
+        for (int i = old; i > place; --i) {
+            from(i) = from(i - 1);
+            to(i) = to(i - 1);
+        }
+        from(place) = f;
+        to(place) = t;
+    }
+    // Slot of (f, t) among slots first..last, or -1.
+    int find(int first, int last, int f, int t) {
+        for (int i = first; i <= last; ++i)
+            if (from(i) == f && to(i) == t) return i;
+        return -1;
+    }
+
+private:
+    std::uint8_t* from_;
+    std::uint8_t* to_;
+    std::uint8_t* promotion_;
+};
+
+// What a scan writes: every pseudo-legal move, or only the captures, the
+// promotion pushes and the en-passant captures (no castling, no quiet moves).
+enum class ScanKind { AllMoves, CapturesOnly };
+
+// Slider moves from s along each ray in turn.  The full scan writes one move
+// per empty square by distance; both write the first occupied square when it
+// holds an enemy piece.
+template <ScanKind K>
+inline int WriteRays(const Board& b, PlySlots& list, int s, int n, const Steps4& rays, const PieceClassTable& enemy) {
+    for (int d : rays) {
+        int t = s + d;
+        while (b[t] == Empty) {
+            if constexpr (K == ScanKind::AllMoves) list.write(n++, s, t);
+            t += d;
+        }
+        list.write(n, s, t);
+        n += enemy[b[t]];
+    }
+    return n;
+}
+
+// Writes the moves of side S in scan order, sets PieceCount and returns the
+// count.
+template <Side S, ScanKind K>
+int ScanMoves(Position& pos, PlySlots& list, int ply) {
+    using T = SideTraits<S>;
+    constexpr bool all = K == ScanKind::AllMoves;
+    // Knight and king steps land on an empty or enemy square in the full
+    // scan, on an enemy one in the capture scan.
+    const PieceClassTable& stepTarget = all ? T::Target : T::Enemy;
+    const Board& b = pos.SearchBoard;
+    int n = 0;
+    int pieces = 0;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const int s = SquareAt(row, column);
+            const PieceCode piece = b[s];
+            if (piece == Empty) continue;
+            ++pieces;
+            if (T::Own[piece] == 0) continue;
+            switch (piece - T::Pawn) {
+                case 0: {  // pawn: push, the two captures, double step, en passant
+                    // The capture scan pushes only onto the promotion row.
+                    const int push =
+                        all ? 1 : static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
+                    list.write(n, s, s + T::Forward);
+                    n += push & IsEmpty[b[s + T::Forward]];
+                    list.write(n, s, s + T::CaptureFirst);
+                    n += T::Enemy[b[s + T::CaptureFirst]];
+                    list.write(n, s, s + T::CaptureSecond);
+                    n += T::Enemy[b[s + T::CaptureSecond]];
+                    if constexpr (all) {
+                        list.write(n, s, s + T::DoubleStep);
+                        n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
+                             IsEmpty[b[s + T::DoubleStep]];
+                    }
+                    if (T::OnEnPassantRow(s)) {
+                        const int ep = pos.EpFile[ply];
+                        list.write(n, s, s + T::EpTowardLowerColumn);
+                        n += static_cast<int>(column - 1 == ep);
+                        list.write(n, s, s + T::EpTowardHigherColumn);
+                        n += static_cast<int>(column + 1 == ep);
+                    }
+                    break;
+                }
+                case 1:  // knight
+                    for (int d : T::KnightSteps) {
+                        list.write(n, s, s + d);
+                        n += stepTarget[b[s + d]];
+                    }
+                    break;
+                case 2:  // bishop
+                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
+                    break;
+                case 3:  // rook
+                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
+                    break;
+                case 4:  // queen: bishop rays, then rook rays
+                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
+                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
+                    break;
+                default: {  // king: steps, then king-side and queen-side castling
+                    for (int d : T::KingSteps) {
+                        list.write(n, s, s + d);
+                        n += stepTarget[b[s + d]];
+                    }
+                    if constexpr (all) {
+                        if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
+                            const int digit = CastleDigit<S>(pos.CastleRights[ply]);
+                            // One column toward the king-side corner.
+                            const int k = pos.Flipped == 0 ? +1 : -1;
+                            if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
+                                b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
+                                list.write(n++, s, s + 2 * k);
+                            if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
+                                b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook &&
+                                AttackCount<Opposite(S)>(b, s - k) == 0)
+                                list.write(n++, s, s - 2 * k);
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    pos.PieceCount = static_cast<std::uint8_t>(pieces);
+    return n;
+}
+
+}  // namespace tarvolen
