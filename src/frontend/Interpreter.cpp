@@ -214,13 +214,28 @@ void Engine::SetLevel() {
     time.FixedDepth = 0;
     std::size_t d1 = 0, d2 = 0, d3 = 0;
     time.MovesPerControl = static_cast<std::int32_t>(ReadNumberField(line, 7, 3, d1));
-    time.BaseMinutes = static_cast<std::int32_t>(ReadNumberField(line, 8 + d1, 3, d2));
+    const std::size_t basePos = 8 + d1;
+    time.BaseMinutes = static_cast<std::int32_t>(ReadNumberField(line, basePos, 3, d2));
+    time.BaseSeconds = 0;
+    // xboard writes a base that is not a whole number of minutes as
+    // minutes:seconds ("level 40 0:30 0", "level 0 1:30 2"); the increment
+    // field then starts after the seconds.
+    const std::size_t run = RunLength(line, basePos);
+    std::size_t colon = 0;
+    while (colon < run && colon <= 3 && line.at(basePos + colon) != ':') ++colon;
+    if (colon >= 1 && colon <= 3 && colon < run) {
+        std::size_t minuteDigits = 0, secondDigits = 0;
+        time.BaseMinutes = static_cast<std::int32_t>(ReadNumberField(line, basePos, colon, minuteDigits));
+        time.BaseSeconds = static_cast<std::int32_t>(ReadNumberField(line, basePos + colon + 1, 2, secondDigits));
+        d2 = colon + 1 + secondDigits;
+    }
     time.IncrementSeconds = static_cast<std::int32_t>(ReadNumberField(line, 9 + d1 + d2, 3, d3));
+    const std::int64_t base = static_cast<std::int64_t>(time.BaseMinutes) * 6000 +
+                              static_cast<std::int64_t>(time.BaseSeconds) * 100;
     if (time.MovesPerControl > 0) {
-        time.MoveTimeTarget = static_cast<std::int64_t>(time.BaseMinutes) * 6000 / time.MovesPerControl;
+        time.MoveTimeTarget = base / time.MovesPerControl;
     } else {
-        time.MoveTimeTarget = static_cast<std::int64_t>(time.BaseMinutes) * 6000 / 150 +
-                              static_cast<std::int64_t>(time.IncrementSeconds) * 100;
+        time.MoveTimeTarget = base / 150 + static_cast<std::int64_t>(time.IncrementSeconds) * 100;
     }
     time.MoveTimeTarget -= 10;
     out.line(ShortText("Setting timecontrol to: ").append(line.view()).view());

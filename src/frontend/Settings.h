@@ -27,6 +27,7 @@ struct TimeControl {
     std::uint8_t ClockReceived = 0;      // a "time" line arrived for this turn
     std::int32_t MovesPerControl = 0;    // 0: all remaining moves
     std::int32_t BaseMinutes = 0;
+    std::int32_t BaseSeconds = 0;        // seconds of a minutes:seconds base
     std::int32_t IncrementSeconds = 0;
     std::uint8_t FixedDepth = 0;         // plies; 0 none
 };

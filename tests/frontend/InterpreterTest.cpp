@@ -9,15 +9,23 @@ namespace {
 TEST(Interpreter, LevelSetsTheTimePerMove) {
     struct Case {
         const char* line;
-        std::int32_t moves, base, increment;
+        std::int32_t moves, base, seconds, increment;
         std::int64_t target;
     };
     const Case cases[] = {
-        {"level 40 5 0", 40, 5, 0, 5 * 6000 / 40 - 10},            // 740
-        {"level 0 2 12", 0, 2, 12, 2 * 6000 / 150 + 1200 - 10},   // 1270
-        {"level 40 0:30 0", 40, 3, 0, 3 * 6000 / 40 - 10},        // minutes:seconds read as 3 minutes
-        {"level 0 1 0", 0, 1, 0, 6000 / 150 - 10},
-        {"level 120 100 5", 120, 100, 5, 100 * 6000 / 120 - 10},
+        {"level 40 5 0", 40, 5, 0, 0, 5 * 6000 / 40 - 10},            // 740
+        {"level 0 2 12", 0, 2, 0, 12, 2 * 6000 / 150 + 1200 - 10},   // 1270
+        {"level 0 1 0", 0, 1, 0, 0, 6000 / 150 - 10},
+        {"level 120 100 5", 120, 100, 0, 5, 100 * 6000 / 120 - 10},
+        // Bases as xboard writes them when they are not whole minutes.
+        {"level 40 0:30 0", 40, 0, 30, 0, 3000 / 40 - 10},
+        {"level 0 0:10 1", 0, 0, 10, 1, 1000 / 150 + 100 - 10},
+        {"level 0 1:30 2", 0, 1, 30, 2, 9000 / 150 + 200 - 10},
+        {"level 40 120:05 0", 40, 120, 5, 0, (120 * 6000 + 500) / 40 - 10},
+        {"level 0 0:10 12", 0, 0, 10, 12, 1000 / 150 + 1200 - 10},
+        // Not the minutes:seconds form: the first three characters, as before.
+        {"level 40 1234 0", 40, 123, 0, 0, 123 * 6000 / 40 - 10},
+        {"level 40 :30 0", 40, 30, 0, 0, 30 * 6000 / 40 - 10},
     };
     for (const Case& c : cases) {
         TestEngine t;
@@ -26,6 +34,7 @@ TEST(Interpreter, LevelSetsTheTimePerMove) {
         t.command(c.line);
         EXPECT_EQ(e.time.MovesPerControl, c.moves) << c.line;
         EXPECT_EQ(e.time.BaseMinutes, c.base) << c.line;
+        EXPECT_EQ(e.time.BaseSeconds, c.seconds) << c.line;
         EXPECT_EQ(e.time.IncrementSeconds, c.increment) << c.line;
         EXPECT_EQ(e.time.MoveTimeTarget, c.target) << c.line;
         EXPECT_EQ(e.time.FixedDepth, 0) << c.line;
@@ -46,6 +55,8 @@ TEST(Interpreter, ClockSetsTheTargetFromTheRemainingTime) {
         {"level 40 5 0", 45, "time 30000", 29500, 29500 / 35},
         // Increment games: a 52nd of the clock plus 0.72 of the increment.
         {"level 0 2 12", 3, "time 12000", 11500, 11500 / 52 + 72 * 12},
+        // The increment after a minutes:seconds base counts too.
+        {"level 0 0:10 1", 3, "time 1000", 500, 500 / 52 + 72},
         // Little time: the 500 margin leaves at least 20, the target stays below the clock.
         {"level 0 2 12", 3, "time 300", 20, 20 - 50},
     };

@@ -68,7 +68,9 @@ TEST(Search, FindsMatesWithTheirScores) {
             const SearchOutcome r = SearchToDepth(fen, 2 * c.movesToMate, [] { return 9999; });
             // The mated side runs out of legal replies at ply 2n.
             EXPECT_EQ(r.score, 32000 - 2 * c.movesToMate) << fen;
-            if (c.firstMove != nullptr && !mirrored) EXPECT_EQ(r.move, c.firstMove) << fen;
+            if (c.firstMove != nullptr && !mirrored) {
+                EXPECT_EQ(r.move, c.firstMove) << fen;
+            }
         }
     }
 }
