@@ -22,6 +22,9 @@
 #   XBOARD_EXTRA  extra xboard options, word-split (e.g. "-xreuse")
 #   OPPONENT      the second engine's command (default fairymax); e.g. the
 #                 tarvolen binary itself for a self-play soak
+#   MATCH_SETUP_ONLY  1 = install the packages and build the binary, then exit
+#                 (lets several matches start together without racing apt-get
+#                 or the build)
 #
 # Files left in MATCH_DIR: games.pgn, xboard.debug, xboard.out (xboard's
 # stdout/stderr), report.txt.  Exit status: 0 if the match ran to the end and
@@ -100,6 +103,8 @@ if [[ ! -x $binary ]]; then
     fi
     [[ -x $binary ]] || die "the build did not produce $binary"
 fi
+
+[[ ${MATCH_SETUP_ONLY:-0} == 1 ]] && exit 0
 
 # ---------------------------------------------------------------- folders
 if [[ -n ${MATCH_DIR:-} ]]; then
