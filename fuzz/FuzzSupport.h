@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -93,6 +94,24 @@ public:
 
 private:
     std::string path_;
+};
+
+// What every target keeps across inputs: a private working folder and the
+// stand-ins an engine is built with, and the engine once started.
+struct FuzzWorld {
+    WorkFolder folder;
+    SilentConsole console;
+    ManualClock clock;
+    FixedRandom random;
+    std::unique_ptr<Engine> engine;
+
+    // Writes the configuration and book files, then builds and starts the engine.
+    void startEngine(std::string_view config, std::string_view book) {
+        folder.write(ConfigFileName, config);
+        folder.write(BookFileName, book);
+        engine = std::make_unique<Engine>(console, clock, random, TextFiles(folder.str()));
+        if (!engine->StartUp()) std::abort();
+    }
 };
 
 // Splits the input into lines the way the console does: a line feed ends a

@@ -21,18 +21,9 @@ namespace {
 using namespace tarvolen;
 using namespace tarvolen::fuzz;
 
-struct Harness {
-    WorkFolder folder;
-    SilentConsole console;
-    ManualClock clock;
-    FixedRandom random;
-    std::unique_ptr<Engine> engine;
-
+struct Harness : FuzzWorld {
     Harness() {
-        folder.write(ConfigFileName, "ht 4\n");
-        folder.write(BookFileName, "UE-=e \n");
-        engine = std::make_unique<Engine>(console, clock, random, TextFiles(folder.str()));
-        if (!engine->StartUp()) std::abort();
+        startEngine("ht 4\n", "UE-=e \n");
         if (engine->front.BookAvailable != 1) std::abort();
     }
 };

@@ -26,19 +26,8 @@ constexpr std::string_view SmallBook =
     "SC-=e UE-=_N\"3^:e UEe \n"
     "UE-=_N\"3^:e \n";
 
-struct Harness {
-    WorkFolder folder;
-    SilentConsole console;
-    ManualClock clock;
-    FixedRandom random;
-    std::unique_ptr<Engine> engine;
-
-    Harness() {
-        folder.write(ConfigFileName, "ht 4\nlog 1\n");
-        folder.write(BookFileName, SmallBook);
-        engine = std::make_unique<Engine>(console, clock, random, TextFiles(folder.str()));
-        if (!engine->StartUp()) std::abort();
-    }
+struct Harness : FuzzWorld {
+    Harness() { startEngine("ht 4\nlog 1\n", SmallBook); }
 };
 
 Harness& TheHarness() {

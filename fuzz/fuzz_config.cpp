@@ -16,12 +16,9 @@ namespace {
 using namespace tarvolen;
 using namespace tarvolen::fuzz;
 
-struct Harness {
-    WorkFolder folder;
-    SilentConsole console;
-    ManualClock clock;
-    FixedRandom random;
-
+// Each input is a configuration file of its own, so the engine is built per
+// input rather than kept.
+struct Harness : FuzzWorld {
     Harness() { folder.write(BookFileName, "UE-=_Ne UE+;e TD,<e \nUE-=e \n"); }
 };
 
