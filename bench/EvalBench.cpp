@@ -70,7 +70,7 @@ constexpr std::array<std::string_view, 12> Placements{
 struct Fixture {
     std::unique_ptr<Position> pos = std::make_unique<Position>();
     EvalState eval;
-    Settings settings;
+    EvalOptions settings;
     std::vector<Board> boards;
 
     Fixture() {

@@ -6,7 +6,6 @@
 
 #include "position/Perft.h"
 #include "position/Position.h"
-#include "search/SearchState.h"
 
 namespace {
 
@@ -40,15 +39,11 @@ std::unique_ptr<Position> InitialPosition() {
 
 void BM_PerftInitialPosition(benchmark::State& state) {
     auto pos = InitialPosition();
-    SearchState search;
-    search.Killer1.fill(MovePair{1, 1});
-    search.Killer2.fill(MovePair{1, 1});
-    search.HashMove = MovePair{21, 21};
     const int depth = static_cast<int>(state.range(0));
     std::uint64_t nodes = 0;
     for (auto _ : state) {
         // White (the bottom side with Flipped 0) moves first.
-        const std::uint64_t n = Perft(*pos, search, false, depth);
+        const std::uint64_t n = Perft(*pos, false, depth);
         benchmark::DoNotOptimize(n);
         nodes += n;
     }

@@ -5,7 +5,7 @@
 
 #include "eval/EvalTables.h"
 #include "eval/EvalTerms.h"
-#include "hash/Keys.h"
+#include "position/Keys.h"
 #include "position/PieceValues.h"
 
 namespace tarvolen {
@@ -163,7 +163,7 @@ std::int16_t MaterialBalance(const Position& pos) {
     return material;
 }
 
-std::int16_t Evaluate(Position& pos, EvalState& eval, const Settings& settings) {
+std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& settings) {
     const Board& board = pos.SearchBoard;
     const int style = settings.SpeculativeStyle;
 
@@ -188,7 +188,7 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const Settings& settings) 
 
     // The scan and the rule blocks.
     ScanRecord record;
-    if (settings.SpeedLimitMode == 3) {
+    if (settings.SpeedLimitMode == SpeedLimitWeakest) {
         ScanReduced(board, record, positional);
     } else {
         ScanFull(board, record, positional);
@@ -203,7 +203,7 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const Settings& settings) 
 
     // The random variation of this game: a fixed bonus per internal square
     // for whichever side's man stands there.
-    if (settings.VaryMoves == 1) {
+    if (settings.VaryMoves) {
         int vary = 0;
         for (int row = 0; row < 8; ++row) {
             for (int column = 0; column < 8; ++column) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "eval/EvalState.h"
-#include "frontend/Settings.h"
+#include "eval/EvalOptions.h"
 #include "position/Position.h"
 
 namespace tarvolen {
@@ -18,7 +18,7 @@ namespace tarvolen {
 // the endgame rules, combined as material + positional x SpeculativeStyle.
 // Reads SearchBoard, Flipped and CurrentPly of pos, the lazy-exit window and
 // VaryBonus of eval; writes only the pawn table.
-std::int16_t Evaluate(Position& pos, EvalState& eval, const Settings& settings);
+std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& settings);
 
 // Sum of the piece values on the 64 playing squares of SearchBoard.
 std::int16_t MaterialBalance(const Position& pos);

@@ -96,14 +96,14 @@ namespace {
 // The slot of the engine's generated move (from, to) at the scratch ply when
 // the move does not leave the engine's own king attacked; -1 otherwise.  The
 // search board holds the game position before and after.
-int FindLegalEngineMove(Position& pos, const SearchState& search, Square from, Square to) {
+int FindLegalEngineMove(Position& pos, Square from, Square to) {
     constexpr std::uint8_t ply = BookScratchPly;
     CopyGameToSearch(pos);
     pos.CastleRights[ply] = pos.CastleRights[0];
     pos.EpFile[ply] = pos.EpFile[0];
     pos.TopInCheck[ply] = pos.TopInCheck[0];
     pos.BottomInCheck[ply] = pos.BottomInCheck[0];
-    const std::uint8_t last = GenerateMoves<Side::Top>(pos, search, ply, FullOrderingMode);
+    const std::uint8_t last = GenerateMoves<Side::Top>(pos, OrderingHints{}, ply);
     if (last == NoMoves) return -1;
     int slot = -1;
     for (int i = 0; i <= last && slot < 0; ++i)
@@ -158,7 +158,7 @@ void Engine::LookUpBook() {
     // Only a legal move of the engine is played: the book cannot know a game
     // that reached the same moves through a set-up position, and the file may
     // hold anything.
-    const bool accepted = from != 0 && to != 0 && FindLegalEngineMove(pos, search, from, to) >= 0;
+    const bool accepted = from != 0 && to != 0 && FindLegalEngineMove(pos, from, to) >= 0;
     if (accepted) {
         pos.Moves.from(0, 1) = from;
         pos.Moves.to(0, 1) = to;
@@ -178,7 +178,7 @@ void Engine::LookUpBook() {
             out.line(ShortText("0 0 0 0 ").append(san.view()).append("  ,from openingbook").view());
         out.log(choice.view());
 
-        if (settings.HumanDelay == 1) DelayBookMove();
+        if (settings.HumanDelay) DelayBookMove();
     }
 
     CopyGameToSearch(pos);

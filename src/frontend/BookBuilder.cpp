@@ -10,7 +10,6 @@
 #include "position/Generate.h"
 #include "position/MakeMove.h"
 #include "position/Position.h"
-#include "search/SearchState.h"
 
 namespace tarvolen {
 
@@ -20,7 +19,7 @@ namespace {
 // orientation (Flipped = 0): White is the bottom side and moves first.
 class LinePlayer {
 public:
-    LinePlayer() : pos_(std::make_unique<Position>()), search_(std::make_unique<SearchState>()) {
+    LinePlayer() : pos_(std::make_unique<Position>()) {
         Position& p = *pos_;
         p.GameBoard.fill(Border);
         p.SearchBoard.fill(Border);
@@ -34,13 +33,8 @@ public:
             p.SearchBoard[SquareAt(7, column)] = whiteBackRow[column];
         }
         p.Flipped = 0;
-        p.CastleRights[1] = 33;
-        p.EpFile[1] = 10;
-        SearchState& s = *search_;
-        s.HashMove = MovePair{21, 21};
-        s.Killer1.fill(MovePair{1, 1});
-        s.Killer2.fill(MovePair{1, 1});
-        s.SearchMoveIndex.fill(FreshNode);
+        p.CastleRights[1] = AllCastlingRights;
+        p.EpFile[1] = NoEnPassant;
     }
 
     // Plays the move of the side to move; false when it is not legal.
@@ -58,7 +52,7 @@ private:
         Position& p = *pos_;
         p.TopInCheck[1] = TopKingInCheck(p.SearchBoard);
         p.BottomInCheck[1] = BottomKingInCheck(p.SearchBoard);
-        const std::uint8_t last = GenerateMoves<S>(p, *search_, 1, FullOrderingMode);
+        const std::uint8_t last = GenerateMoves<S>(p, OrderingHints{}, 1);
         if (last == NoMoves) return false;
         int slot = -1;
         for (int i = 0; i <= last && slot < 0; ++i)
@@ -76,7 +70,6 @@ private:
     }
 
     std::unique_ptr<Position> pos_;
-    std::unique_ptr<SearchState> search_;
     bool whiteToMove_ = true;
 };
 

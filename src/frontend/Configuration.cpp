@@ -58,7 +58,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "log")) {
         out.line(line.view());
         if (value == '1') {
-            settings.LogEnabled = 1;
+            settings.LogEnabled = true;
             out.line("Settings changed: Create log-file is turned on.");
             out.createLog();
         }
@@ -66,7 +66,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "hum")) {
         out.line(line.view());
         if (value == '1') {
-            settings.HumanDelay = 1;
+            settings.HumanDelay = true;
             out.line("Settings changed: Imitate \"human-behaviour\" is turned on.");
         }
     }
@@ -80,7 +80,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "sol")) {
         out.line(line.view());
         if (value == '1') {
-            settings.SelectiveSearch = 0;
+            settings.SelectiveSearch = false;
             out.line("Settings changed: Solve-mode (Brute force) is turned on.");
         }
     }
@@ -113,15 +113,15 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "var")) {
         out.line(line.view());
         if (value == '1') {
-            settings.VaryMoves = 1;
+            settings.VaryMoves = true;
             out.line("Settings changed: Vary moves with random values turned on.");
         }
     }
     if (HasKey(line, "kib")) {
         out.line(line.view());
         if (value == '1' || value == '2') {
-            settings.KibitzMode = static_cast<std::uint8_t>(value - '0');
-            out.line(ShortText("Settings changed: Kibitzing turned on to mode ").appendNumber(settings.KibitzMode).view());
+            settings.Kibitz = value == '1' ? KibitzMode::Summary : KibitzMode::SummaryAndLine;
+            out.line(ShortText("Settings changed: Kibitzing turned on to mode ").append(value).view());
         }
     }
     if (HasKey(line, "vid")) out.line(line.view());
@@ -135,7 +135,7 @@ bool Engine::PrepareTables() {
     }
     if (settings.HashEntries < 500000) settings.HashEntries = 500000;
     if (settings.HashEntries > 8000000) settings.HashEntries = 8000000;
-    if (settings.SpeedLimitMode == 3) settings.SelectiveSearch = 0;
+    if (settings.SpeedLimitMode == 3) settings.SelectiveSearch = false;
     out.line(ShortText("Preparing ")
                  .appendNumber(static_cast<std::int64_t>(settings.HashEntries) * 8 / 1000000)
                  .append(" Mb for hashtables... (")

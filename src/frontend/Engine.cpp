@@ -106,7 +106,7 @@ void Engine::StartNewGame() {
     hash.clear();
 
     search.MaxPlyReached = 0;
-    time.ClockReceived = 0;
+    time.ClockReceived = false;
     time.FixedDepth = 0;
     front.QuitRequested = 0;
     time.MoveTimeTarget = 500;
@@ -115,7 +115,7 @@ void Engine::StartNewGame() {
     front.OutOfBook = 0;
 
     eval.VaryBonus.fill(0);
-    if (settings.VaryMoves == 1)
+    if (settings.VaryMoves)
         for (auto& bonus : eval.VaryBonus) bonus = static_cast<std::int16_t>(static_cast<int>(random.below(3)) - 1);
 
     front.HintMove.assign("none");
@@ -130,7 +130,7 @@ void Engine::StartNewGame() {
     out.line("Ready to play! Goodluck");
     out.line("");
     out.log("Ready to play! Goodluck");
-    if (settings.KibitzMode == 1 || settings.KibitzMode == 2)
+    if (settings.Kibitz != KibitzMode::Off)
         out.line("tellics kibitz Tarvolen 2.0 by Rell Quon, is ready to play! Goodluck");
 }
 

@@ -21,6 +21,7 @@
 #include "search/Search.h"
 #include "search/SearchState.h"
 #include "search/ThinkingOutput.h"
+#include "search/TimeManagement.h"
 
 namespace tarvolen {
 

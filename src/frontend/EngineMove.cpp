@@ -44,7 +44,7 @@ void Engine::PlayEngineMove() {
         out.line(announcement.view());
     }
 
-    if (settings.KibitzMode == 1 || settings.KibitzMode == 2) {
+    if (settings.Kibitz != KibitzMode::Off) {
         if (front.BookMoveChosen == 1) {
             out.line("tellics kibitz Found in openingbook.");
         } else {
@@ -61,7 +61,7 @@ void Engine::PlayEngineMove() {
                          .append("% nps:")
                          .append(thinking.NpsText.view())
                          .view());
-            if (settings.KibitzMode == 2)
+            if (settings.Kibitz == KibitzMode::SummaryAndLine)
                 out.line(ShortText("tellics kibitz pv: ").append(thinking.KibitzLine.view()).view());
         }
     }
@@ -76,7 +76,7 @@ void Engine::PlayEngineMove() {
         LogBoard();
     }
     if (front.BookMoveChosen == 0) AgeHash(hash);
-    time.ClockReceived = 0;
+    time.ClockReceived = false;
     search.NodeCount = 0;
     search.QuiescenceCount = 0;
     search.MaxPlyReached = 0;

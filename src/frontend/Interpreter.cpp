@@ -172,7 +172,7 @@ void Engine::SetBoard() {
     pos.SideToMove = side;
     front.EngineMoveCount = 0;
     front.OpponentMoveCount = 0;
-    time.ClockReceived = 0;
+    time.ClockReceived = false;
 
     pos.TopInCheck[0] = TopKingInCheck(pos.GameBoard);
     pos.BottomInCheck[0] = BottomKingInCheck(pos.GameBoard);
@@ -194,7 +194,7 @@ void Engine::ReadClock() {
     if (count == 0) return;  // "time" without a number is ignored
 
     time.RemainingClock = value;
-    time.ClockReceived = 1;
+    time.ClockReceived = true;
     time.RemainingClock -= 500;
     if (time.RemainingClock < 20) time.RemainingClock = 20;
     if (time.MovesPerControl > 0) {

@@ -3,7 +3,7 @@
 namespace tarvolen {
 
 void Output::log(std::string_view text) {
-    if (settings_.LogEnabled != 1) return;
+    if (!settings_.LogEnabled) return;
     if (!files_.appendLine(LogFileName, text)) loggingFailed();
 }
 
@@ -14,7 +14,7 @@ void Output::createLog() {
 }
 
 void Output::loggingFailed() {
-    settings_.LogEnabled = 0;
+    settings_.LogEnabled = false;
     line("Logging is off: Tarvolen.log cannot be written");
 }
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "eval/Evaluate.h"
-#include "eval/PreScore.h"
+#include "search/PreScore.h"
 #include "frontend/Engine.h"
-#include "hash/Keys.h"
+#include "position/Keys.h"
 #include "position/Attacks.h"
 #include "position/Generate.h"
 #include "position/MakeMove.h"
@@ -101,7 +101,7 @@ bool Engine::PrepareRoot() {
     s.TopEndgame = topMaterial < 4 ? 1 : 0;
     s.BottomEndgame = bottomMaterial < 4 ? 1 : 0;
     s.CheckExtensionLimit = (topMaterial == 0 || bottomMaterial == 0) ? 0 : 1;
-    if (settings.SelectiveSearch == 0) s.TopEndgame = s.BottomEndgame = 1;
+    if (!settings.SelectiveSearch) s.TopEndgame = s.BottomEndgame = 1;
 
     s.TopPawnOnSeventh = 0;
     s.BottomPawnOnSeventh = 0;
@@ -116,7 +116,7 @@ bool Engine::PrepareRoot() {
         s.HashMove = MovePair{hash.HashFrom[rootKey.key], hash.HashTo[rootKey.key]};
 
     // Legal root moves only, in generation order.
-    const std::uint8_t last = GenerateMoves<Side::Top>(pos, s, 1, 0);
+    const std::uint8_t last = GenerateMoves<Side::Top>(pos, OrderingHintsAt(pos, s, 1), 1);
     int kept = 0;
     if (last != NoMoves) {
         SavePosition(pos, 1);

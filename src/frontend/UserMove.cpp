@@ -2,7 +2,7 @@
 // mover's colour, refused when illegal, otherwise played on the game position
 // with all the bookkeeping of a game move, followed by the end-of-game test.
 #include "frontend/Engine.h"
-#include "hash/Keys.h"
+#include "position/Keys.h"
 #include "position/Attacks.h"
 #include "position/GameEnd.h"
 #include "position/Generate.h"
@@ -35,7 +35,7 @@ void Engine::TryUserMoveFor() {
     pos.BottomInCheck[1] = BottomKingInCheck(pos.SearchBoard);
     search.HashMove = MovePair{21, 21};
 
-    const std::uint8_t last = GenerateMoves<S>(pos, search, 1, 0);
+    const std::uint8_t last = GenerateMoves<S>(pos, OrderingHints{}, 1);
     ParseCoordinateMove(pos, input.view());
     const Square from = pos.ParsedFrom, to = pos.ParsedTo;
 
@@ -129,7 +129,7 @@ void Engine::PlayMoveOnGame(Square from, Square to) {
     std::int16_t& moves = S == Side::Top ? front.EngineMoveCount : front.OpponentMoveCount;
     if (moves < INT16_MAX) moves += 1;
 
-    AnnounceGameEnd<S>(CheckGameEndAfterMove<S>(pos, search));
+    AnnounceGameEnd<S>(CheckGameEndAfterMove<S>(pos));
     pos.SideToMove = pos.SideToMove == 0 ? 1 : 0;
 }
 

@@ -73,29 +73,22 @@ void WriteEntry(HashTable& table, std::int32_t slot, std::uint16_t lock, std::ui
 }
 
 template <Side S>
-std::uint8_t ProbeHash(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply) {
+ProbeResult ProbeHash(const HashTable& table, const Position& pos, const ProbeQuery& q) {
     using T = SideTraits<S>;
-    const int p = ply;
-    if (!table.allocated() || p < 2 || p >= PlyCount) return 0;
+    ProbeResult result;
+    const int p = q.ply;
+    if (!table.allocated() || p < 2 || p >= PlyCount) return result;
     const std::int32_t n = table.HashEntries;
-    const std::uint32_t key = state.PlyKey[p];
 
     bool hit = false;
-    bool found = false;
     std::int32_t hitSlot = 0;
     int hitScore = 0;
 
-    // Depth the entry must have: at least one ply, more while the node lies
-    // before the horizon (check extensions earned so far included).
-    const int credit = state.CheckCredit[p] / 16;
-    int need = 1;
-    if (p < state.NominalHorizon + credit) need = state.NominalHorizon + credit + 1 - p;
-
     auto examine = [&](std::int32_t slot) {
-        if (table.HashLockTable[slot] != state.PlyLock[p] || table.HashCheckTable[slot] != state.PlyLock8[p]) return;
+        if (table.HashLockTable[slot] != q.lock || table.HashCheckTable[slot] != q.check) return;
         // The first matching slot supplies the hash move.
-        if (!found) state.HashMove = MovePair{table.HashFrom[slot], table.HashTo[slot]};
-        found = true;
+        if (!result.matched) result.hashMove = MovePair{table.HashFrom[slot], table.HashTo[slot]};
+        result.matched = true;
         int v = table.HashScore[slot];
         if (v > MateScoreBound)
             v -= p;
@@ -103,34 +96,28 @@ std::uint8_t ProbeHash(const HashTable& table, Position& pos, SearchState& state
             v += p;
         const int type = TypeOf(table.HashFlags[slot]);
         const int depth = DepthOf(table.HashFlags[slot]);
-        if (state.RepetitionCount == 0 && v != 0 && need <= depth) {
+        if (q.scoresUsable && v != 0 && q.neededDepth <= depth) {
             if (type == HashTypeExact) hit = true;
-            if (type == HashTypeFailHigh && T::NoWorse(v, state.PlyBound[p - 1])) hit = true;
-            if (type == HashTypeFailLow && T::NoWorse(state.PlyBound[p - 2], v)) hit = true;
+            if (type == HashTypeFailHigh && T::NoWorse(v, q.opponentBound)) hit = true;
+            if (type == HashTypeFailLow && T::NoWorse(q.ownBound, v)) hit = true;
         }
         // A result that stayed within the side's own bound makes a null move
         // pointless, whatever its depth.
-        if (type == HashTypeFailLow && T::NoWorse(state.PlyBound[p - 2], v)) state.AvoidNullMove = 1;
+        if (type == HashTypeFailLow && T::NoWorse(q.ownBound, v)) result.avoidNullMove = true;
         if (hit) {
             hitSlot = slot;
             hitScore = v;
         }
     };
 
-    if (key <= static_cast<std::uint32_t>(n)) examine(static_cast<std::int32_t>(key));
-    if (!hit && n >= 4) examine(table.secondarySlot(key));
+    if (q.key <= static_cast<std::uint32_t>(n)) examine(static_cast<std::int32_t>(q.key));
+    if (!hit && n >= 4) examine(table.secondarySlot(q.key));
 
-    // At the bottom side's first ply the root's replies are always searched
-    // once the iterations go deeper than 2.
-    if constexpr (S == Side::Bottom) {
-        if (p == 2 && state.IterationDepth > 2) hit = false;
+    if (hit && IsValidMove<S>(pos, table.HashFrom[hitSlot], table.HashTo[hitSlot]) != 0) {
+        result.cut = true;
+        result.score = static_cast<std::int16_t>(hitScore);
     }
-    if (!hit) return 0;
-    if (IsValidMove<S>(pos, table.HashFrom[hitSlot], table.HashTo[hitSlot]) == 0) return 0;
-    state.BestScore[p] = static_cast<std::int16_t>(hitScore);
-    pos.LastMoveIndex[p] = NoMoves;
-    state.LegalCountdown[p] = NoMoves;
-    return 1;
+    return result;
 }
 
 }  // namespace
@@ -160,12 +147,12 @@ void StoreHash(HashTable& table, std::uint32_t key, std::uint16_t lock, std::uin
     if (secondary < n) WriteEntry(table, secondary, lock, check, from, to, flags, value);
 }
 
-std::uint8_t ProbeHashTop(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply) {
-    return ProbeHash<Side::Top>(table, pos, state, ply);
+ProbeResult ProbeHashTop(const HashTable& table, const Position& pos, const ProbeQuery& query) {
+    return ProbeHash<Side::Top>(table, pos, query);
 }
 
-std::uint8_t ProbeHashBottom(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply) {
-    return ProbeHash<Side::Bottom>(table, pos, state, ply);
+ProbeResult ProbeHashBottom(const HashTable& table, const Position& pos, const ProbeQuery& query) {
+    return ProbeHash<Side::Bottom>(table, pos, query);
 }
 
 void AgeHash(HashTable& table) {

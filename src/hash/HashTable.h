@@ -10,10 +10,12 @@
 #include <memory>
 
 #include "position/Position.h"
-#include "search/SearchState.h"
 
 namespace tarvolen {
 
+// What a stored score says: the exact value, a lower bound for the side that
+// moves (its search failed high), an upper bound (it failed low), or nothing
+// (the root's entry, kept only for its move).
 inline constexpr std::uint8_t HashTypeExact = 0;
 inline constexpr std::uint8_t HashTypeFailHigh = 1;
 inline constexpr std::uint8_t HashTypeFailLow = 2;
@@ -65,14 +67,38 @@ struct HashTable {
 void StoreHash(HashTable& table, std::uint32_t key, std::uint16_t lock, std::uint8_t check, std::uint8_t from,
                std::uint8_t to, std::uint8_t depth, std::uint8_t type, std::int16_t score, std::uint8_t ply);
 
-// Probes for the node at 'ply' (the current ply), reading PlyKey, PlyLock,
-// PlyLock8, PlyBound, NominalHorizon, IterationDepth, CheckCredit and
-// RepetitionCount.  Any matching entry sets HashMove; a failing-low entry
-// within the bound sets AvoidNullMove.  Returns 1 on a score cut, after
-// setting BestScore, LastMoveIndex and LegalCountdown of the ply; 0 otherwise.
-// The ply must be at least 2 (the bounds of two plies back are read).
-std::uint8_t ProbeHashTop(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply);
-std::uint8_t ProbeHashBottom(const HashTable& table, Position& pos, SearchState& state, std::uint8_t ply);
+// What a probe is asked: the node's key triple, its ply (mate scores are
+// stored relative to it), the depth an entry must have for its score to
+// count, whether scores may be used at all (not on a path that repeats a
+// position), and the node's two bounds: the side to move's own (two plies
+// back) and the opponent's (one ply back).
+struct ProbeQuery {
+    std::uint32_t key = 0;
+    std::uint16_t lock = 0;
+    std::uint8_t check = 0;
+    std::uint8_t ply = 0;
+    int neededDepth = 1;
+    bool scoresUsable = true;
+    std::int16_t ownBound = 0;
+    std::int16_t opponentBound = 0;
+};
+
+// What a probe found.  The first matching entry supplies the hash move; an
+// entry that failed low within the side's own bound makes a null move
+// pointless; a deep enough entry whose score settles the node, and whose
+// move is legal here, cuts the node with that score.
+struct ProbeResult {
+    bool matched = false;
+    MovePair hashMove = NoMove;
+    bool avoidNullMove = false;
+    bool cut = false;
+    std::int16_t score = 0;
+};
+
+// Probes the primary slot and, unless that settled the node, the secondary
+// one.  Reads the search board only to check the move of a cutting entry.
+ProbeResult ProbeHashTop(const HashTable& table, const Position& pos, const ProbeQuery& query);
+ProbeResult ProbeHashBottom(const HashTable& table, const Position& pos, const ProbeQuery& query);
 
 // Once after each engine move: every primary slot 0..q loses one ply of
 // depth (depth 1 becomes 0); the secondary region is left as it is.

@@ -7,9 +7,8 @@
 namespace tarvolen {
 
 template <Side S>
-std::uint8_t CountLegalMoves(Position& pos, SearchState& search) {
+std::uint8_t CountLegalMoves(Position& pos) {
     const int ply = pos.CurrentPly;
-    search.NeedBoardSave = 0;  // the position is saved here
     if (pos.LastMoveIndex[ply] == NoMoves) return 0;
     SavePosition(pos, ply);
     std::uint8_t count = 0;
@@ -24,15 +23,15 @@ std::uint8_t CountLegalMoves(Position& pos, SearchState& search) {
     return count;
 }
 
-template std::uint8_t CountLegalMoves<Side::Top>(Position&, SearchState&);
-template std::uint8_t CountLegalMoves<Side::Bottom>(Position&, SearchState&);
+template std::uint8_t CountLegalMoves<Side::Top>(Position&);
+template std::uint8_t CountLegalMoves<Side::Bottom>(Position&);
 
 bool SamePosition(const HistoryEntry& a, const HistoryEntry& b) {
     return a.key == b.key && a.lock == b.lock && a.side == b.side && a.castle == b.castle && a.ep == b.ep;
 }
 
 template <Side Mover>
-GameEndClaims CheckGameEndAfterMove(Position& pos, const SearchState& search) {
+GameEndClaims CheckGameEndAfterMove(Position& pos) {
     constexpr Side Defender = Opposite(Mover);
     GameEndClaims claims;
 
@@ -44,7 +43,8 @@ GameEndClaims CheckGameEndAfterMove(Position& pos, const SearchState& search) {
     // Replies counted as a signed number: the last index less the illegal
     // ones, so that "no legal reply" is -1.
     int legal = -1;
-    const std::uint8_t last = GenerateMoves<Defender>(pos, search, 2, 0);
+    // Only the number of legal replies matters, not their order.
+    const std::uint8_t last = GenerateMoves<Defender>(pos, OrderingHints{}, 2);
     if (last != NoMoves) {
         legal = last;
         for (int i = 0; i <= last; ++i) {
@@ -74,7 +74,7 @@ GameEndClaims CheckGameEndAfterMove(Position& pos, const SearchState& search) {
     return claims;
 }
 
-template GameEndClaims CheckGameEndAfterMove<Side::Top>(Position&, const SearchState&);
-template GameEndClaims CheckGameEndAfterMove<Side::Bottom>(Position&, const SearchState&);
+template GameEndClaims CheckGameEndAfterMove<Side::Top>(Position&);
+template GameEndClaims CheckGameEndAfterMove<Side::Bottom>(Position&);
 
 }  // namespace tarvolen

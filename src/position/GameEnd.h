@@ -7,21 +7,17 @@
 
 #include "position/Position.h"
 #include "position/Side.h"
-#include "search/SearchState.h"
 
 namespace tarvolen {
 
 // Legal moves of side S in the list of CurrentPly, counted up to 2.  The list
-// must have been generated; an empty list (NoMoves) counts 0.
+// must have been generated; an empty list (NoMoves) counts 0.  A nonempty
+// list has the board saved at CurrentPly on return.
 template <Side S>
-std::uint8_t CountLegalMoves(Position& pos, SearchState& search);
+std::uint8_t CountLegalMoves(Position& pos);
 
-inline std::uint8_t CountLegalTopMoves(Position& pos, SearchState& search) {
-    return CountLegalMoves<Side::Top>(pos, search);
-}
-inline std::uint8_t CountLegalBottomMoves(Position& pos, SearchState& search) {
-    return CountLegalMoves<Side::Bottom>(pos, search);
-}
+inline std::uint8_t CountLegalTopMoves(Position& pos) { return CountLegalMoves<Side::Top>(pos); }
+inline std::uint8_t CountLegalBottomMoves(Position& pos) { return CountLegalMoves<Side::Bottom>(pos); }
 
 struct GameEndClaims {
     bool checkmate = false;   // the side to move is mated
@@ -36,7 +32,7 @@ struct GameEndClaims {
 // the other side, which is now to move.  Uses ply 2 as scratch and leaves the
 // search board equal to the game board.
 template <Side Mover>
-GameEndClaims CheckGameEndAfterMove(Position& pos, const SearchState& search);
+GameEndClaims CheckGameEndAfterMove(Position& pos);
 
 // True when history entries a and b describe the same position with the same
 // side to move (key, lock, side, castling rights and en-passant column).

@@ -5,7 +5,7 @@
 #include "position/Attacks.h"
 #include "position/MoveScan.h"
 #include "position/PieceValues.h"
-#include "position/QuiescenceLists.h"
+#include "search/QuiescenceLists.h"
 #include "position/Side.h"
 
 namespace tarvolen {
@@ -15,7 +15,7 @@ namespace {
 // Search order of a full list of n > 0 moves; returns the last index after
 // the under-promotions have been appended.
 template <Side S>
-int OrderFullList(Position& pos, const SearchState& state, PlySlots& list, int ply, int n) {
+int OrderFullList(Position& pos, const OrderingHints& hints, PlySlots& list, int n) {
     using T = SideTraits<S>;
     const Board& b = pos.SearchBoard;
     int last = n - 1;
@@ -51,41 +51,37 @@ int OrderFullList(Position& pos, const SearchState& state, PlySlots& list, int p
 
     // Recaptures on the square of the previous ply's move follow the good
     // captures, in their order (not after a null move, which has no square).
-    if (c > 1 && good < c - 1 && ply >= 1 && state.NullMoveMarker[ply - 1] != 1) {
-        const int previous = state.SearchMoveIndex[ply - 1];
-        if (previous >= 0 && previous < MoveSlots) {
-            const int t = pos.Moves.to(previous, ply - 1);
-            int place = good;
-            for (int i = good; i < c; ++i) {
-                if (list.to(i) == t) list.raise(i, place++);
-            }
+    if (c > 1 && good < c - 1 && hints.recaptureSquare != NoSquare) {
+        const int t = hints.recaptureSquare;
+        int place = good;
+        for (int i = good; i < c; ++i) {
+            if (list.to(i) == t) list.raise(i, place++);
         }
     }
 
     // Killers, right after the good captures.  Each insertion lands in front
-    // of the earlier ones: Killer1, Killer2 of this ply, then those of two
-    // plies back.
+    // of the earlier ones: the older killers first, then this ply's second
+    // and first, so that the first killer ends up in front.
     if (good < last) {
-        const MovePair hash = state.HashMove;
-        auto insert = [&](MovePair m, bool fromTwoPliesBack) {
+        auto insert = [&](MovePair m, bool older) {
             if (m.from >= BoardCells || m.to >= BoardCells) return;
             if (T::Own[b[m.from]] == 0 || T::Own[b[m.to]] != 0) return;
-            if (m == hash) return;
-            if (fromTwoPliesBack && (m == state.Killer1[ply] || m == state.Killer2[ply])) return;
+            if (m == hints.hashMove) return;
+            if (older && (m == hints.killer1 || m == hints.killer2)) return;
             const int i = list.find(good + 1, last, m.from, m.to);
             if (i >= 0) list.raise(i, good);
         };
-        if (ply > 3) {
-            insert(state.Killer2[ply - 2], true);
-            insert(state.Killer1[ply - 2], true);
+        if (hints.olderKillers) {
+            insert(hints.olderKiller2, true);
+            insert(hints.olderKiller1, true);
         }
-        insert(state.Killer2[ply], false);
-        insert(state.Killer1[ply], false);
+        insert(hints.killer2, false);
+        insert(hints.killer1, false);
     }
 
     // The hash move goes first.
-    if (last != 0 && state.HashMove.from != state.HashMove.to) {
-        const int i = list.find(1, last, state.HashMove.from, state.HashMove.to);
+    if (last != 0 && hints.hashMove.from != hints.hashMove.to) {
+        const int i = list.find(1, last, hints.hashMove.from, hints.hashMove.to);
         if (i >= 0) list.raise(i, 0);
     }
 
@@ -114,34 +110,23 @@ int OrderFullList(Position& pos, const SearchState& state, PlySlots& list, int p
 }  // namespace
 
 template <Side S>
-std::uint8_t GenerateMoves(Position& pos, const SearchState& state, std::uint8_t ply, std::uint8_t mode,
-                           std::uint8_t speculativeStyle) {
+std::uint8_t GenerateMoves(Position& pos, const OrderingHints& hints, std::uint8_t ply) {
     PlySlots list(pos.Moves, ply);
     const int n = ScanMoves<S, ScanKind::AllMoves>(pos, list, ply);
     pos.GeneratedCount = static_cast<std::uint8_t>(n);
     if (n == 0) return NoMoves;
-
-    if (mode != FullOrderingMode) {
-        // QUIESCENCE SELECTION: a nonzero mode (the previous move's to-square)
-        // asks for the capture-margin filter in place of the full ordering.
-        // The filter is applied here, to the n generated moves, and returns
-        // its own result.
-        return SelectQuiescenceMoves<S>(pos, state, speculativeStyle, ply, mode, n);
-    }
-    return static_cast<std::uint8_t>(OrderFullList<S>(pos, state, list, ply, n));
+    return static_cast<std::uint8_t>(OrderFullList<S>(pos, hints, list, n));
 }
 
-template std::uint8_t GenerateMoves<Side::Top>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
-                                               std::uint8_t);
-template std::uint8_t GenerateMoves<Side::Bottom>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
-                                                  std::uint8_t);
+template std::uint8_t GenerateMoves<Side::Top>(Position&, const OrderingHints&, std::uint8_t);
+template std::uint8_t GenerateMoves<Side::Bottom>(Position&, const OrderingHints&, std::uint8_t);
 
-std::uint8_t GenerateTopMoves(Position& pos, const SearchState& state, std::uint8_t ply, std::uint8_t mode) {
-    return GenerateMoves<Side::Top>(pos, state, ply, mode);
+std::uint8_t GenerateTopMoves(Position& pos, const OrderingHints& hints, std::uint8_t ply) {
+    return GenerateMoves<Side::Top>(pos, hints, ply);
 }
 
-std::uint8_t GenerateBottomMoves(Position& pos, const SearchState& state, std::uint8_t ply, std::uint8_t mode) {
-    return GenerateMoves<Side::Bottom>(pos, state, ply, mode);
+std::uint8_t GenerateBottomMoves(Position& pos, const OrderingHints& hints, std::uint8_t ply) {
+    return GenerateMoves<Side::Bottom>(pos, hints, ply);
 }
 
 }  // namespace tarvolen

@@ -12,29 +12,36 @@
 
 #include "position/Position.h"
 #include "position/Side.h"
-#include "search/SearchState.h"
 
 namespace tarvolen {
 
-// Mode 0 asks for the full ordering; any other value is the to-square of the
-// previous ply's move and asks for the quiescence selection.
-inline constexpr std::uint8_t FullOrderingMode = 0;
+// What the search has learnt that orders a list: the move the transposition
+// table holds for the position, the killers (quiet moves that refuted other
+// moves at the same ply, newest first), and the square the previous move
+// went to, where captures are recaptures.  Lists made outside the search,
+// where the order does not matter, use the defaults: no hints at all.
+struct OrderingHints {
+    MovePair hashMove = NoMove;
+    MovePair killer1 = NoKiller;
+    MovePair killer2 = NoKiller;
+    // The killers of two plies back, which count only beyond ply 3.
+    bool olderKillers = false;
+    MovePair olderKiller1 = NoKiller;
+    MovePair olderKiller2 = NoKiller;
+    Square recaptureSquare = NoSquare;
+};
 
 // The list never grows past this index before three under-promotions are
 // appended, so that they always fit in the slots of a ply.
 inline constexpr int PromotionExpansionLimit = 246;
 
-// Moves of side S at 'ply': returns the index of the last slot of the list,
-// or NoMoves when the side has no move, and sets GeneratedCount and
-// PieceCount.  With a nonzero mode the list is left in generation order and
-// the quiescence margin filter (scaled by speculativeStyle) brings the
-// selected moves to the front; the result is then the last selected index.
-// Instantiated for both sides.
+// Moves of side S at 'ply' in search order: returns the index of the last
+// slot of the list, or NoMoves when the side has no move, and sets
+// GeneratedCount and PieceCount.  Instantiated for both sides.
 template <Side S>
-std::uint8_t GenerateMoves(Position& pos, const SearchState& state, std::uint8_t ply, std::uint8_t mode,
-                           std::uint8_t speculativeStyle = 2);
+std::uint8_t GenerateMoves(Position& pos, const OrderingHints& hints, std::uint8_t ply);
 
-std::uint8_t GenerateTopMoves(Position& pos, const SearchState& state, std::uint8_t ply, std::uint8_t mode);
-std::uint8_t GenerateBottomMoves(Position& pos, const SearchState& state, std::uint8_t ply, std::uint8_t mode);
+std::uint8_t GenerateTopMoves(Position& pos, const OrderingHints& hints, std::uint8_t ply);
+std::uint8_t GenerateBottomMoves(Position& pos, const OrderingHints& hints, std::uint8_t ply);
 
 }  // namespace tarvolen

@@ -10,22 +10,21 @@ namespace tarvolen {
 namespace {
 
 template <Side S>
-std::uint64_t CountPaths(Position& pos, SearchState& state, int ply, int depth) {
+std::uint64_t CountPaths(Position& pos, int ply, int depth) {
     using T = SideTraits<S>;
     constexpr Side O = Opposite(S);
     Board& b = pos.SearchBoard;
     // The castling gate reads whether the mover stands in check.
     (pos.*T::InCheck)[ply] = AttackCount<O>(b, (pos.*T::KingSquare)[ply]);
     SavePosition(pos, static_cast<std::uint8_t>(ply));
-    const std::uint8_t last = S == Side::Top ? GenerateTopMoves(pos, state, static_cast<std::uint8_t>(ply), 0)
-                                             : GenerateBottomMoves(pos, state, static_cast<std::uint8_t>(ply), 0);
+    // The order of the moves does not change the count: no ordering hints.
+    const std::uint8_t last = GenerateMoves<S>(pos, OrderingHints{}, static_cast<std::uint8_t>(ply));
     if (last == NoMoves) return 0;
     std::uint64_t count = 0;
     for (int slot = 0; slot <= last; ++slot) {
-        state.SearchMoveIndex[ply] = static_cast<std::int16_t>(slot);
         MakeMove(pos, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
         if (AttackCount<O>(b, (pos.*T::KingSquare)[ply + 1]) == 0)
-            count += depth == 1 ? 1 : CountPaths<O>(pos, state, ply + 1, depth - 1);
+            count += depth == 1 ? 1 : CountPaths<O>(pos, ply + 1, depth - 1);
         RestorePosition(pos, static_cast<std::uint8_t>(ply));
     }
     return count;
@@ -41,9 +40,9 @@ void PreparePerftRoot(Position& pos) {
     pos.BottomKingSquare[1] = static_cast<std::uint8_t>(FindKing<Side::Bottom>(pos.SearchBoard));
 }
 
-std::uint64_t Perft(Position& pos, SearchState& state, bool topToMove, int depth) {
+std::uint64_t Perft(Position& pos, bool topToMove, int depth) {
     if (depth < 1 || depth > PlyCount - 2) return 0;
-    return topToMove ? CountPaths<Side::Top>(pos, state, 1, depth) : CountPaths<Side::Bottom>(pos, state, 1, depth);
+    return topToMove ? CountPaths<Side::Top>(pos, 1, depth) : CountPaths<Side::Bottom>(pos, 1, depth);
 }
 
 }  // namespace tarvolen

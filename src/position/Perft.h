@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "position/Position.h"
-#include "search/SearchState.h"
 
 namespace tarvolen {
 
@@ -19,6 +18,6 @@ void PreparePerftRoot(Position& pos);
 // with the ply-1 state in place; topToMove says which side moves first.
 // A move is legal when the mover's king is not attacked after it.  Uses the
 // per-ply lists of plies 1..depth and restores SearchBoard before returning.
-std::uint64_t Perft(Position& pos, SearchState& state, bool topToMove, int depth);
+std::uint64_t Perft(Position& pos, bool topToMove, int depth);
 
 }  // namespace tarvolen

@@ -52,6 +52,21 @@ struct MovePair {
     bool operator==(const MovePair&) const = default;
 };
 
+// No square: no move list ever holds square 0.
+inline constexpr Square NoSquare = 0;
+// "No move" where a move is kept as a pair: from = to, which no move has
+// (the hash table's empty entries and the best move of a fresh node).
+inline constexpr Square NoMoveSquare = 21;
+inline constexpr MovePair NoMove{NoMoveSquare, NoMoveSquare};
+// What a killer slot holds before any quiet move refuted anything: squares
+// in the border, which no piece ever stands on.
+inline constexpr MovePair NoKiller{1, 1};
+
+// EpFile when no pawn can be taken en passant.
+inline constexpr std::uint8_t NoEnPassant = 10;
+// CastleRights when both sides may still castle on both wings.
+inline constexpr std::uint8_t AllCastlingRights = 33;
+
 // The per-ply move lists: three parallel byte arrays addressed slot x 61 + ply,
 // so that all plies of one slot lie next to each other.
 struct MoveList {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "eval/Evaluate.h"
-#include "hash/Keys.h"
+#include "position/Keys.h"
 #include "position/MakeMove.h"
 #include "search/SearchInternal.h"
 #include "search/SearchSide.h"
@@ -382,11 +382,11 @@ void EndIteration(SearchContext& c, std::uint8_t fixedDepth, std::int64_t elapse
     SearchState& s = c.s;
     if (s.IterationDepth < 3) c.reporter.PrintThinkingLine();
     if (fixedDepth > 0 && s.IterationDepth == fixedDepth) s.StopSearch = 1;
-    if (pos.LastMoveIndex[1] == 0 && s.IterationDepth == 4 && fixedDepth == 0 && c.settings.HumanDelay == 0)
+    if (pos.LastMoveIndex[1] == 0 && s.IterationDepth == 4 && fixedDepth == 0 && !c.settings.HumanDelay)
         s.StopSearch = 1;
     const int score = s.Score;
     if ((score < -31000 && score + 31999 < s.IterationDepth) || (score > 31000 && 31998 - score < s.IterationDepth)) {
-        if ((elapsed > 100 && c.settings.HumanDelay == 0) || (elapsed > 200 && c.settings.HumanDelay == 1))
+        if ((elapsed > 100 && !c.settings.HumanDelay) || (elapsed > 200 && c.settings.HumanDelay))
             s.StopSearch = 1;
     }
     s.IterationDepth += 1;

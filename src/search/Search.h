@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "eval/EvalState.h"
-#include "frontend/Settings.h"
+#include "search/SearchOptions.h"
 #include "hash/HashTable.h"
 #include "position/Position.h"
 #include "search/SearchState.h"
@@ -32,7 +32,7 @@ struct SearchContext {
     SearchState& s;
     HashTable& hash;
     EvalState& eval;
-    const Settings& settings;
+    const SearchOptions& settings;
     SearchReporter& reporter;
 };
 

@@ -13,6 +13,13 @@ namespace tarvolen::detail {
 template <Side S>
 void SetUpNode(SearchContext& c, int p);
 
+// Probes the table for the node at ply p (side to move S) and applies what
+// it found: the hash move for the ordering, the null-move veto, and a cut
+// with the stored score.  True when the node is cut.  The node must be at
+// least ply 2 (the bounds of two plies back are read).
+template <Side S>
+bool ProbeNode(const HashTable& table, Position& pos, SearchState& s, int p);
+
 // Static evaluation with the lazy window of side S at ply p: the window runs
 // from the bound the side to move started with to its opponent's bound.
 template <Side S>

@@ -1,14 +1,14 @@
 // The set-up of a fresh node: everything the search does when it first
 // arrives at a ply, for full-width nodes and for quiescence nodes.
 #include "eval/Evaluate.h"
-#include "eval/PreScore.h"
+#include "search/PreScore.h"
 #include "hash/HashTable.h"
-#include "hash/Keys.h"
+#include "position/Keys.h"
 #include "position/Attacks.h"
 #include "position/GameEnd.h"
 #include "position/Generate.h"
 #include "position/MakeMove.h"
-#include "position/QuiescenceLists.h"
+#include "search/QuiescenceLists.h"
 #include "search/SearchInternal.h"
 #include "search/SearchSide.h"
 
@@ -59,16 +59,10 @@ int DrawTests(SearchContext& c, int p) {
     return r;
 }
 
-template <Side S>
-std::uint8_t Probe(SearchContext& c, int p) {
-    return S == Side::Top ? ProbeHashTop(c.hash, c.pos, c.s, static_cast<std::uint8_t>(p))
-                          : ProbeHashBottom(c.hash, c.pos, c.s, static_cast<std::uint8_t>(p));
-}
-
 // Full move generation with the mate and stalemate handling of an empty list.
 template <Side S>
 void GenerateAll(SearchContext& c, int p) {
-    c.pos.LastMoveIndex[p] = GenerateMoves<S>(c.pos, c.s, static_cast<std::uint8_t>(p), 0);
+    c.pos.LastMoveIndex[p] = GenerateMoves<S>(c.pos, OrderingHintsAt(c.pos, c.s, p), static_cast<std::uint8_t>(p));
     c.s.LegalCountdown[p] = c.pos.LastMoveIndex[p];
     if (c.pos.LastMoveIndex[p] == NoMoves) {
         if (OwnInCheck<S>(c.pos, p) == 0)
@@ -143,7 +137,10 @@ void FrontierExtensions(SearchContext& c, int p) {
     if (s.NominalHorizon < s.IterationDepth && (S == Side::Top ? nullPlyEven : !nullPlyEven)) extend = false;
     if (!extend) return;
     int replies = 1;
-    if (p > s.IterationDepth - 1 || p > s.NominalHorizon) replies = CountLegalMoves<S>(pos, s);
+    if (p > s.IterationDepth - 1 || p > s.NominalHorizon) {
+        replies = CountLegalMoves<S>(pos);
+        s.NeedBoardSave = 0;  // the count has saved the position
+    }
     if (replies == 1 && p < s.IterationDepth + 14) {
         s.Horizon = static_cast<std::uint8_t>(p + 1);
         s.ExtendedHere[p] = 1;
@@ -164,7 +161,7 @@ void FrontierFutility(SearchContext& c, int p) {
     using SS = SearchSide<S>;
     Position& pos = c.pos;
     SearchState& s = c.s;
-    if (!(OwnInCheck<S>(pos, p) == 0 && s.NullMoveMarker[p] == 0 && c.settings.SelectiveSearch == 1 &&
+    if (!(OwnInCheck<S>(pos, p) == 0 && s.NullMoveMarker[p] == 0 && c.settings.SelectiveSearch &&
           (s.NominalHorizon == s.IterationDepth || s.NullMoveMarker[s.NullMovePly] != 2)))
         return;
     const int m = MaterialBalance(pos);
@@ -214,7 +211,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
             const int r = DrawTests<S>(c, p);
             if (r < 2) {
                 if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += 14;
-                if (Probe<S>(c, p) == 0) GenerateAll<S>(c, p);
+                if (!ProbeNode<S>(c.hash, c.pos, c.s, p)) GenerateAll<S>(c, p);
                 if (pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != 3) FrontierExtensions<S>(c, p);
             }
         }
@@ -227,8 +224,8 @@ void SetUpQuiescence(SearchContext& c, int p) {
             full = true;
             s.Horizon = static_cast<std::uint8_t>(p);
             s.RepetitionCount = 0;
-            if (Probe<S>(c, p) == 0) {
-                pos.LastMoveIndex[p] = GenerateMoves<S>(pos, s, static_cast<std::uint8_t>(p), 0);
+            if (!ProbeNode<S>(c.hash, c.pos, c.s, p)) {
+                pos.LastMoveIndex[p] = GenerateMoves<S>(pos, OrderingHintsAt(pos, s, p), static_cast<std::uint8_t>(p));
                 s.LegalCountdown[p] = pos.LastMoveIndex[p];
                 if (pos.LastMoveIndex[p] == NoMoves)
                     s.BestScore[p] = static_cast<std::int16_t>(SearchSide<S>::MatedScore(p));
@@ -261,7 +258,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
                 ComputeNodeKey<S>(c, p);
                 s.RepetitionCount = 0;
                 s.CheckingQuiescence[p] = 1;
-                if (Probe<S>(c, p) == 0) BuildQuiescenceList<S>(pos, s, style);
+                if (!ProbeNode<S>(c.hash, c.pos, c.s, p)) BuildQuiescenceList<S>(pos, s, style);
             }
         }
     }
@@ -269,6 +266,38 @@ void SetUpQuiescence(SearchContext& c, int p) {
 }
 
 }  // namespace
+
+// Probes the table for the node at ply p and applies what it found: the
+// hash move for the ordering, the null-move veto, and a cut with the stored
+// score.  True when the node is cut.
+template <Side S>
+bool ProbeNode(const HashTable& table, Position& pos, SearchState& s, int p) {
+    if (p < 2 || p >= PlyCount) return false;
+    // Depth an entry must have: at least one ply, more while the node lies
+    // before the horizon (check extensions earned so far included).
+    const int credit = s.CheckCredit[p] / 16;
+    ProbeQuery query;
+    query.key = s.PlyKey[p];
+    query.lock = s.PlyLock[p];
+    query.check = s.PlyLock8[p];
+    query.ply = static_cast<std::uint8_t>(p);
+    query.neededDepth = p < s.NominalHorizon + credit ? s.NominalHorizon + credit + 1 - p : 1;
+    query.scoresUsable = s.RepetitionCount == 0;
+    query.ownBound = s.PlyBound[p - 2];
+    query.opponentBound = s.PlyBound[p - 1];
+    const ProbeResult found = S == Side::Top ? ProbeHashTop(table, pos, query) : ProbeHashBottom(table, pos, query);
+    if (found.matched) s.HashMove = found.hashMove;
+    if (found.avoidNullMove) s.AvoidNullMove = 1;
+    bool cut = found.cut;
+    // At the bottom side's first ply the root's replies are always searched
+    // once the iterations go deeper than 2.
+    if (S == Side::Bottom && p == 2 && s.IterationDepth > 2) cut = false;
+    if (!cut) return false;
+    s.BestScore[p] = found.score;
+    pos.LastMoveIndex[p] = NoMoves;
+    s.LegalCountdown[p] = NoMoves;
+    return true;
+}
 
 template <Side S>
 std::int16_t EvaluateAt(SearchContext& c, int p) {
@@ -331,7 +360,7 @@ void SetUpNode(SearchContext& c, int p) {
     const int r = DrawTests<S>(c, p);
     s.AvoidNullMove = 0;
 
-    if (r < 2 && Probe<S>(c, p) == 0) {
+    if (r < 2 && !ProbeNode<S>(c.hash, c.pos, c.s, p)) {
         if (p == s.Horizon && OwnInCheck<S>(pos, p) == 0 && p > s.NominalHorizon + s.CheckCredit[p] / 16) {
             // A ply that exists only through an extension: stand pat, then
             // captures and checks.
@@ -355,6 +384,8 @@ void SetUpNode(SearchContext& c, int p) {
 }
 
 template void SetUpNode<Side::Top>(SearchContext&, int);
+template bool ProbeNode<Side::Top>(const HashTable&, Position&, SearchState&, int);
+template bool ProbeNode<Side::Bottom>(const HashTable&, Position&, SearchState&, int);
 template void SetUpNode<Side::Bottom>(SearchContext&, int);
 template std::int16_t EvaluateAt<Side::Top>(SearchContext&, int);
 template std::int16_t EvaluateAt<Side::Bottom>(SearchContext&, int);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "position/Generate.h"
 #include "position/Position.h"
 
 namespace tarvolen {
@@ -80,5 +81,25 @@ struct SearchState {
     std::int64_t SpeedReference = 0;
     std::uint8_t ThinkFactor = 75;
 };
+
+// The ordering hints for a list generated at 'ply': the current hash move,
+// the ply's killers (and those of two plies back beyond ply 3), and the
+// square the previous ply's move went to, unless that move was a null move.
+inline OrderingHints OrderingHintsAt(const Position& pos, const SearchState& s, int ply) {
+    OrderingHints hints;
+    hints.hashMove = s.HashMove;
+    hints.killer1 = s.Killer1[ply];
+    hints.killer2 = s.Killer2[ply];
+    if (ply > 3) {
+        hints.olderKillers = true;
+        hints.olderKiller1 = s.Killer1[ply - 2];
+        hints.olderKiller2 = s.Killer2[ply - 2];
+    }
+    if (ply >= 1 && s.NullMoveMarker[ply - 1] != 1) {
+        const int previous = s.SearchMoveIndex[ply - 1];
+        if (previous >= 0 && previous < MoveSlots) hints.recaptureSquare = pos.Moves.to(previous, ply - 1);
+    }
+    return hints;
+}
 
 }  // namespace tarvolen

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "frontend/Engine.h"
-#include "hash/Keys.h"
+#include "position/Keys.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Notation.h"

@@ -11,7 +11,7 @@ std::int64_t Nearest(double x) { return static_cast<std::int64_t>(std::nearbyint
 
 std::int64_t ComputeTimeLimit(const TimeLimitInputs& in, SearchState& s) {
     const TimeControl& t = in.time;
-    if (t.ClockReceived == 0) return t.MoveTimeTarget;
+    if (!t.ClockReceived) return t.MoveTimeTarget;
 
     const std::int64_t target = t.ClockTimeTarget;
     const int style = in.settings.SpeculativeStyle;
@@ -40,7 +40,7 @@ std::int64_t ComputeTimeLimit(const TimeLimitInputs& in, SearchState& s) {
     if (score > -250 && score < 250 && score > s.StaticRootScore + 250) limit = Nearest(static_cast<double>(limit) * 0.5);
     if (score > -250 && score < 250 && score > s.StaticRootScore + 80) limit = Nearest(static_cast<double>(limit) * 0.8);
     if (in.rootInCheck != 0 && target * 7 / 10 < limit) limit = Nearest(static_cast<double>(limit) * 0.6);
-    if (in.settings.HumanDelay == 1) {
+    if (in.settings.HumanDelay) {
         if (in.rootLastMoveIndex == 0 && limit > 400) limit = 400;
         limit = Nearest(static_cast<double>(limit) * s.ThinkFactor / 100.0);
     }

@@ -4,14 +4,28 @@
 
 #include <cstdint>
 
-#include "frontend/Settings.h"
+#include "search/SearchOptions.h"
 #include "search/SearchState.h"
 
 namespace tarvolen {
 
+// The time control the interface set, and the clock it last reported.
+// Times in hundredths of a second.
+struct TimeControl {
+    std::int64_t MoveTimeTarget = 500;   // per move when no clock was received this turn
+    std::int64_t ClockTimeTarget = 0;    // per move, from the engine's clock
+    std::int64_t RemainingClock = 0;     // engine's clock less a safety margin
+    bool ClockReceived = false;          // a "time" line arrived for this turn
+    std::int32_t MovesPerControl = 0;    // 0: all remaining moves
+    std::int32_t BaseMinutes = 0;
+    std::int32_t BaseSeconds = 0;        // seconds of a minutes:seconds base
+    std::int32_t IncrementSeconds = 0;
+    std::uint8_t FixedDepth = 0;         // plies; 0 none
+};
+
 struct TimeLimitInputs {
     const TimeControl& time;
-    const Settings& settings;
+    const SearchOptions& settings;
     std::int16_t engineMoveCount;
     std::uint8_t rootInCheck;       // TopInCheck of the root
     std::uint8_t rootLastMoveIndex; // 0: a single legal move

@@ -128,7 +128,7 @@ public:
         return Evaluate(*pos_, eval_, settings_);
     }
 
-    Settings settings_;
+    EvalOptions settings_;
     EvalState eval_;
 
 private:
@@ -145,7 +145,7 @@ TEST(EvalSymmetry, TurnedAndMirroredPositionsScoreNegated) {
     for (const Config& config : configs) {
         bench.settings_.SpeculativeStyle = static_cast<std::uint8_t>(config.style);
         bench.settings_.SpeedLimitMode = static_cast<std::uint8_t>(config.speedMode);
-        bench.settings_.VaryMoves = 0;
+        bench.settings_.VaryMoves = false;
         bench.eval_.LazyUpper = static_cast<std::int16_t>(config.window);
         bench.eval_.LazyLower = static_cast<std::int16_t>(-config.window);
         for (int i = 0; i < config.positions; ++i) {

@@ -68,7 +68,7 @@ TEST(Interpreter, ClockSetsTheTargetFromTheRemainingTime) {
         EXPECT_TRUE(t.command(c.time).empty());
         EXPECT_EQ(e.time.RemainingClock, c.remaining) << c.time;
         EXPECT_EQ(e.time.ClockTimeTarget, c.target) << c.time;
-        EXPECT_EQ(e.time.ClockReceived, 1);
+        EXPECT_TRUE(e.time.ClockReceived);
     }
 }
 

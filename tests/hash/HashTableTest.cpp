@@ -8,6 +8,7 @@
 #include <string>
 
 #include "position/PositionFixture.h"
+#include "search/SearchInternal.h"
 
 namespace tarvolen {
 namespace {
@@ -166,11 +167,11 @@ protected:
     }
     std::uint8_t Top(int ply) {
         pos->CurrentPly = static_cast<std::uint8_t>(ply);
-        return ProbeHashTop(table, *pos, state, static_cast<std::uint8_t>(ply));
+        return detail::ProbeNode<Side::Top>(table, *pos, state, ply) ? 1 : 0;
     }
     std::uint8_t Bottom(int ply) {
         pos->CurrentPly = static_cast<std::uint8_t>(ply);
-        return ProbeHashBottom(table, *pos, state, static_cast<std::uint8_t>(ply));
+        return detail::ProbeNode<Side::Bottom>(table, *pos, state, ply) ? 1 : 0;
     }
     std::unique_ptr<Position> pos;
     SearchState state;

@@ -20,14 +20,13 @@ using testing::InOrientation;
 using testing::Listed;
 using testing::ListOf;
 using testing::PairsOf;
-using testing::QuietSearchState;
 using Pairs = std::vector<std::pair<int, int>>;
 
 // Generates for the side of the given real colour.
-std::uint8_t GenerateFor(Position& pos, const SearchState& state, bool white, int ply = 1) {
+std::uint8_t GenerateFor(Position& pos, const OrderingHints& hints, bool white, int ply = 1) {
     const bool top = white == (pos.Flipped == 1);
-    return top ? GenerateTopMoves(pos, state, static_cast<std::uint8_t>(ply), 0)
-               : GenerateBottomMoves(pos, state, static_cast<std::uint8_t>(ply), 0);
+    return top ? GenerateTopMoves(pos, hints, static_cast<std::uint8_t>(ply))
+               : GenerateBottomMoves(pos, hints, static_cast<std::uint8_t>(ply));
 }
 
 // ---------------------------------------------------------------------------
@@ -35,8 +34,8 @@ std::uint8_t GenerateFor(Position& pos, const SearchState& state, bool white, in
 
 TEST(GenerateOrder, InitialPositionTopSide) {
     auto pos = FromFen(testing::StartFen);
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     const Pairs expected{{22, 43}, {22, 41}, {27, 48}, {27, 46}, {31, 41}, {31, 51}, {32, 42},
                          {32, 52}, {33, 43}, {33, 53}, {34, 44}, {34, 54}, {35, 45}, {35, 55},
                          {36, 46}, {36, 56}, {37, 47}, {37, 57}, {38, 48}, {38, 58}};
@@ -50,8 +49,8 @@ TEST(GenerateOrder, InitialPositionBottomSide) {
     // Pawns of row 6 first (push, then double step), then the knights of row 7
     // with their jumps in the bottom order -21, -19, -8, -12, ...
     auto pos = FromFen(testing::StartFen);
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateBottomMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateBottomMoves(*pos, hints, 1);
     const Pairs expected{{81, 71}, {81, 61}, {82, 72}, {82, 62}, {83, 73}, {83, 63}, {84, 74},
                          {84, 64}, {85, 75}, {85, 65}, {86, 76}, {86, 66}, {87, 77}, {87, 67},
                          {88, 78}, {88, 68}, {92, 71}, {92, 73}, {97, 76}, {97, 78}};
@@ -62,8 +61,8 @@ TEST(GenerateOrder, InitialPositionBottomSide) {
 TEST(GenerateOrder, SideWithoutMovesGivesNoMoves) {
     // A top pawn blocked by a bottom pawn and nothing else of the top side.
     auto pos = FromSquares({{41, TopPawn}, {51, BottomPawn}});
-    const SearchState state = QuietSearchState();
-    EXPECT_EQ(GenerateTopMoves(*pos, state, 1, 0), NoMoves);
+    const OrderingHints hints;
+    EXPECT_EQ(GenerateTopMoves(*pos, hints, 1), NoMoves);
     EXPECT_EQ(pos->GeneratedCount, 0);
     EXPECT_EQ(pos->PieceCount, 2);
 }
@@ -71,8 +70,8 @@ TEST(GenerateOrder, SideWithoutMovesGivesNoMoves) {
 TEST(GenerateOrder, SliderRaysByDistanceAndKingSteps) {
     // Top rook on 55 with a bottom pawn on 35 and a top pawn on 58; top king on 93.
     auto pos = FromSquares({{55, TopRook}, {35, BottomPawn}, {58, TopPawn}, {93, TopKing}});
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     // Scan order: rook 55 (+10, +1, -10, -1), pawn 58, king 93 (+1, -1, -11, -10, -9, +11, +10, +9).
     // The capture 55-35 is moved to the front, exchanging with slot 0.
     const Pairs expected{{55, 35}, {55, 75}, {55, 85}, {55, 95}, {55, 56}, {55, 57}, {55, 45},
@@ -110,8 +109,8 @@ Pairs Concat(std::initializer_list<Pairs> parts) {
 
 TEST(GenerateCaptures, TopCapturesSortedWithGoodOnesFirst) {
     auto pos = TopCapturePosition();
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     ASSERT_EQ(last, 26);
     EXPECT_EQ(pos->GeneratedCount, 27);
     EXPECT_EQ(pos->PieceCount, 9);
@@ -120,9 +119,8 @@ TEST(GenerateCaptures, TopCapturesSortedWithGoodOnesFirst) {
 
 struct RecaptureCase {
     const char* name;
-    int previousTo;  // to-square of the previous ply's move
-    std::uint8_t nullMarker;
-    Pairs afterGood;  // slots 4 and 5
+    Square recaptureSquare;  // to-square of the previous ply's move, or none
+    Pairs afterGood;         // slots 4 and 5
 };
 
 class TopRecaptures : public ::testing::TestWithParam<RecaptureCase> {};
@@ -130,20 +128,19 @@ class TopRecaptures : public ::testing::TestWithParam<RecaptureCase> {};
 TEST_P(TopRecaptures, FollowTheGoodCaptures) {
     const RecaptureCase& c = GetParam();
     auto pos = TopCapturePosition();
-    SearchState state = QuietSearchState();
-    state.SearchMoveIndex[2] = 7;
-    pos->Moves.to(7, 2) = static_cast<std::uint8_t>(c.previousTo);
-    state.NullMoveMarker[2] = c.nullMarker;
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 3, 0);
+    OrderingHints hints;
+    hints.recaptureSquare = c.recaptureSquare;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 3);
     EXPECT_EQ(PairsOf(*pos, 3, last), Concat({TopGoodCaptures, c.afterGood, TopQuietMoves}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TopRecaptures,
-    ::testing::Values(RecaptureCase{"OnPreviousSquare", 68, 0, {{57, 68}, {23, 42}}},
-                      RecaptureCase{"AlreadyFirstOfTheRest", 42, 0, {{23, 42}, {57, 68}}},
-                      RecaptureCase{"GoodCaptureStaysInPlace", 45, 0, {{23, 42}, {57, 68}}},
-                      RecaptureCase{"NotAfterNullMove", 68, 1, {{23, 42}, {57, 68}}}),
+    ::testing::Values(RecaptureCase{"OnPreviousSquare", 68, {{57, 68}, {23, 42}}},
+                      RecaptureCase{"AlreadyFirstOfTheRest", 42, {{23, 42}, {57, 68}}},
+                      RecaptureCase{"GoodCaptureStaysInPlace", 45, {{23, 42}, {57, 68}}},
+                      // After a null move the search gives no square.
+                      RecaptureCase{"NoSquareGiven", NoSquare, {{23, 42}, {57, 68}}}),
     [](const ::testing::TestParamInfo<RecaptureCase>& info) { return std::string(info.param.name); });
 
 TEST(GenerateCaptures, BottomCapturesSortedDescending) {
@@ -153,19 +150,18 @@ TEST(GenerateCaptures, BottomCapturesSortedDescending) {
     // 96-75 450, 96-77 70; sorted descending, good means above 80.
     auto pos = FromSquares({{96, BottomKnight}, {85, BottomPawn}, {62, BottomQueen}, {42, TopBishop}, {51, TopPawn},
                             {74, TopQueen}, {75, TopRook}, {76, TopKnight}, {77, TopPawn}});
-    SearchState state = QuietSearchState();
+    OrderingHints hints;
     const Pairs good{{85, 74}, {96, 75}, {85, 76}, {62, 42}};
     const Pairs quiet{{62, 84}, {62, 95}, {62, 71}, {62, 52}, {62, 53}, {62, 63}, {62, 64},
                       {62, 65}, {62, 66}, {62, 67}, {62, 68}, {62, 72}, {62, 82}, {62, 92},
                       {62, 61}, {62, 44}, {62, 35}, {62, 26}, {62, 73}, {96, 88}, {96, 84}};
-    std::uint8_t last = GenerateBottomMoves(*pos, state, 2, 0);
+    std::uint8_t last = GenerateBottomMoves(*pos, hints, 2);
     ASSERT_EQ(last, 26);
     EXPECT_EQ(PairsOf(*pos, 2, last), Concat({good, {{96, 77}, {62, 51}}, quiet}));
 
     // The recapture on the previous move's square 51 comes right after them.
-    state.SearchMoveIndex[1] = 3;
-    pos->Moves.to(3, 1) = 51;
-    last = GenerateBottomMoves(*pos, state, 2, 0);
+    hints.recaptureSquare = 51;
+    last = GenerateBottomMoves(*pos, hints, 2);
     EXPECT_EQ(PairsOf(*pos, 2, last), Concat({good, {{62, 51}, {96, 77}}, quiet}));
 }
 
@@ -173,8 +169,8 @@ TEST(GenerateCaptures, EqualScoresAreNotExchanged) {
     // Two top knights (22 then 27 in scan order) can each take a bottom pawn:
     // both score -70, so they keep their generation order.
     auto pos = FromSquares({{22, TopKnight}, {27, TopKnight}, {43, BottomPawn}, {46, BottomPawn}});
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     const Pairs list = PairsOf(*pos, 1, last);
     ASSERT_GE(list.size(), 2u);
     EXPECT_EQ(list[0], std::make_pair(22, 43));
@@ -191,9 +187,9 @@ class SingleCapture : public ::testing::TestWithParam<SingleCaptureCase> {};
 
 TEST_P(SingleCapture, GoodOnlyBelowMinus80) {
     auto pos = FromSquares({{57, TopQueen}, {68, GetParam().victim}});
-    SearchState state = QuietSearchState();
-    state.Killer1[1] = MovePair{57, 51};
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    OrderingHints hints;
+    hints.killer1 = MovePair{57, 51};
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     const Pairs list = PairsOf(*pos, 1, last);
     ASSERT_GE(list.size(), 2u);
     EXPECT_EQ(Pairs(list.begin(), list.begin() + 2), GetParam().firstTwo);
@@ -211,76 +207,78 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Killers and hash move
 
-TEST(GenerateKillers, KillersOfThisPlyThenTwoPliesBackThenHashFirst) {
-    auto pos = TopCapturePosition();
-    SearchState state = QuietSearchState();
-    state.HashMove = MovePair{57, 54};
-    state.Killer1[5] = MovePair{57, 51};
-    state.Killer2[5] = MovePair{23, 35};
-    state.Killer1[3] = MovePair{57, 93};
-    state.Killer2[3] = MovePair{57, 47};
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 5, 0);
-    const Pairs expected{{57, 54}, {34, 45}, {23, 44}, {34, 43}, {57, 77}, {57, 51}, {23, 35},
-                         {57, 93}, {57, 47}, {23, 42}, {57, 68}, {23, 31}, {57, 66}, {57, 75},
-                         {57, 84}, {57, 46}, {57, 35}, {57, 24}, {57, 48}, {57, 67}, {57, 58},
-                         {57, 37}, {57, 27}, {57, 56}, {57, 55}, {57, 53}, {57, 52}};
-    EXPECT_EQ(PairsOf(*pos, 5, last), expected);
+// The hints for each case; the search fills them from its ply stack.
+struct KillerCase {
+    const char* name;
+    bool top;            // the top capture position (top side at ply 5), or the initial position (bottom side at ply 2)
+    OrderingHints hints;
+    Pairs expected;
+};
+
+OrderingHints Hints(MovePair hash, MovePair killer1, MovePair killer2, bool older = false,
+                    MovePair olderKiller1 = NoKiller, MovePair olderKiller2 = NoKiller) {
+    OrderingHints h;
+    h.hashMove = hash;
+    h.killer1 = killer1;
+    h.killer2 = killer2;
+    h.olderKillers = older;
+    h.olderKiller1 = olderKiller1;
+    h.olderKiller2 = olderKiller2;
+    return h;
 }
 
-TEST(GenerateKillers, TwoPliesBackOnlyBeyondPly3) {
-    auto pos = TopCapturePosition();
-    SearchState state = QuietSearchState();
-    state.Killer1[3] = MovePair{57, 51};
-    state.Killer2[3] = MovePair{23, 35};
-    state.Killer1[1] = MovePair{57, 93};
-    state.Killer2[1] = MovePair{57, 47};
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 3, 0);
-    const Pairs expected{{34, 45}, {23, 44}, {34, 43}, {57, 77}, {57, 51}, {23, 35}, {23, 42},
-                         {57, 68}, {23, 31}, {57, 66}, {57, 75}, {57, 84}, {57, 93}, {57, 46},
-                         {57, 35}, {57, 24}, {57, 48}, {57, 67}, {57, 58}, {57, 47}, {57, 37},
-                         {57, 27}, {57, 56}, {57, 55}, {57, 54}, {57, 53}, {57, 52}};
-    EXPECT_EQ(PairsOf(*pos, 3, last), expected);
+class GenerateKillers : public ::testing::TestWithParam<KillerCase> {};
+
+TEST_P(GenerateKillers, ListOrder) {
+    const KillerCase& c = GetParam();
+    auto pos = c.top ? TopCapturePosition() : FromFen(testing::StartFen);
+    const int ply = c.top ? 5 : 2;
+    const std::uint8_t last = c.top ? GenerateTopMoves(*pos, c.hints, static_cast<std::uint8_t>(ply))
+                                    : GenerateBottomMoves(*pos, c.hints, static_cast<std::uint8_t>(ply));
+    EXPECT_EQ(PairsOf(*pos, ply, last), c.expected);
 }
 
-TEST(GenerateKillers, KillerAmongGoodCapturesStaysThere) {
-    auto pos = TopCapturePosition();
-    SearchState state = QuietSearchState();
-    state.Killer1[1] = MovePair{23, 44};  // the second good capture
-    state.Killer2[1] = MovePair{57, 68};  // a capture that is not good
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
-    EXPECT_EQ(PairsOf(*pos, 1, last), Concat({TopGoodCaptures, {{57, 68}, {23, 42}}, TopQuietMoves}));
-}
-
-TEST(GenerateKillers, HashMoveCaptureGoesFirst) {
-    auto pos = TopCapturePosition();
-    SearchState state = QuietSearchState();
-    state.HashMove = MovePair{57, 68};
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
-    EXPECT_EQ(PairsOf(*pos, 1, last), Concat({{{57, 68}}, TopGoodCaptures, {{23, 42}}, TopQuietMoves}));
-}
-
-TEST(GenerateKillers, BottomKillersAndHashMove) {
-    // Initial position, bottom side at ply 2: killers e2-e4 (85-65) and
-    // Nb1-c3 (92-73), hash move d2-d4 (84-64).
-    auto pos = FromFen(testing::StartFen);
-    SearchState state = QuietSearchState();
-    state.Killer1[2] = MovePair{85, 65};
-    state.Killer2[2] = MovePair{92, 73};
-    state.HashMove = MovePair{84, 64};
-    const std::uint8_t last = GenerateBottomMoves(*pos, state, 2, 0);
-    const Pairs expected{{84, 64}, {85, 65}, {92, 73}, {81, 71}, {81, 61}, {82, 72}, {82, 62},
-                         {83, 73}, {83, 63}, {84, 74}, {85, 75}, {86, 76}, {86, 66}, {87, 77},
-                         {87, 67}, {88, 78}, {88, 68}, {92, 71}, {97, 76}, {97, 78}};
-    EXPECT_EQ(PairsOf(*pos, 2, last), expected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GenerateKillers,
+    ::testing::Values(
+        // After the good captures: this ply's killers, then the older ones;
+        // the hash move goes first.
+        KillerCase{"KillersOfThisPlyThenOlderOnesThenHashFirst", true,
+                   Hints({57, 54}, {57, 51}, {23, 35}, true, {57, 93}, {57, 47}),
+                   {{57, 54}, {34, 45}, {23, 44}, {34, 43}, {57, 77}, {57, 51}, {23, 35},
+                    {57, 93}, {57, 47}, {23, 42}, {57, 68}, {23, 31}, {57, 66}, {57, 75},
+                    {57, 84}, {57, 46}, {57, 35}, {57, 24}, {57, 48}, {57, 67}, {57, 58},
+                    {57, 37}, {57, 27}, {57, 56}, {57, 55}, {57, 53}, {57, 52}}},
+        // Older killers the search does not pass (at ply 3 and before) stay
+        // where generation put them.
+        KillerCase{"OlderKillersOnlyWhenGiven", true,
+                   Hints(NoMove, {57, 51}, {23, 35}, false, {57, 93}, {57, 47}),
+                   {{34, 45}, {23, 44}, {34, 43}, {57, 77}, {57, 51}, {23, 35}, {23, 42},
+                    {57, 68}, {23, 31}, {57, 66}, {57, 75}, {57, 84}, {57, 93}, {57, 46},
+                    {57, 35}, {57, 24}, {57, 48}, {57, 67}, {57, 58}, {57, 47}, {57, 37},
+                    {57, 27}, {57, 56}, {57, 55}, {57, 54}, {57, 53}, {57, 52}}},
+        // A killer that is the second good capture stays among them; a
+        // killer that is a capture but not a good one is raised in front of
+        // the other captures.
+        KillerCase{"KillerAmongGoodCapturesStaysThere", true, Hints(NoMove, {23, 44}, {57, 68}),
+                   Concat({TopGoodCaptures, {{57, 68}, {23, 42}}, TopQuietMoves})},
+        KillerCase{"HashMoveCaptureGoesFirst", true, Hints({57, 68}, NoKiller, NoKiller),
+                   Concat({{{57, 68}}, TopGoodCaptures, {{23, 42}}, TopQuietMoves})},
+        // Initial position, bottom side: killers e2-e4 (85-65) and Nb1-c3
+        // (92-73), hash move d2-d4 (84-64).
+        KillerCase{"BottomKillersAndHashMove", false, Hints({84, 64}, {85, 65}, {92, 73}),
+                   {{84, 64}, {85, 65}, {92, 73}, {81, 71}, {81, 61}, {82, 72}, {82, 62},
+                    {83, 73}, {83, 63}, {84, 74}, {85, 75}, {86, 76}, {86, 66}, {87, 77},
+                    {87, 67}, {88, 78}, {88, 68}, {92, 71}, {97, 76}, {97, 78}}}),
+    [](const ::testing::TestParamInfo<KillerCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Promotions
 
 TEST(GeneratePromotions, TopCaptureAndPushWithUnderPromotionsAppended) {
     auto pos = FromSquares({{81, TopPawn}, {92, BottomKnight}});
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     const std::vector<Listed> expected{{81, 92, 5}, {81, 91, 5}, {81, 92, 2}, {81, 92, 4},
                                        {81, 92, 3}, {81, 91, 2}, {81, 91, 4}, {81, 91, 3}};
     EXPECT_EQ(ListOf(*pos, 1, last), expected);
@@ -289,8 +287,8 @@ TEST(GeneratePromotions, TopCaptureAndPushWithUnderPromotionsAppended) {
 
 TEST(GeneratePromotions, BottomCaptureAndPushWithUnderPromotionsAppended) {
     auto pos = FromSquares({{31, BottomPawn}, {22, TopKnight}});
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateBottomMoves(*pos, state, 2, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateBottomMoves(*pos, hints, 2);
     const std::vector<Listed> expected{{31, 22, 15}, {31, 21, 15}, {31, 22, 12}, {31, 22, 14},
                                        {31, 22, 13}, {31, 21, 12}, {31, 21, 14}, {31, 21, 13}};
     EXPECT_EQ(ListOf(*pos, 2, last), expected);
@@ -302,8 +300,8 @@ TEST(GeneratePromotions, EveryPromotionMoveExpandedInListOrder) {
     // 81-92, 83-92, 83-93, 81-91 (both captures score -470 and stay in
     // order).  Each then gets its knight, rook and bishop copies at the end.
     auto pos = FromSquares({{81, TopPawn}, {83, TopPawn}, {92, BottomRook}});
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     const std::vector<Listed> expected{{81, 92, 5}, {83, 92, 5}, {83, 93, 5}, {81, 91, 5}, {81, 92, 2}, {81, 92, 4},
                                        {81, 92, 3}, {83, 92, 2}, {83, 92, 4}, {83, 92, 3}, {83, 93, 2}, {83, 93, 4},
                                        {83, 93, 3}, {81, 91, 2}, {81, 91, 4}, {81, 91, 3}};
@@ -315,8 +313,8 @@ TEST(GeneratePromotions, NoPawnBeforeThePromotionRowLeavesPromotionCodes) {
     // Without a top pawn on 81..88 the promotion step does not run.
     auto pos = FromSquares({{57, TopQueen}});
     pos->Moves.promotion(0, 1) = 9;
-    const SearchState state = QuietSearchState();
-    GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    GenerateTopMoves(*pos, hints, 1);
     EXPECT_EQ(pos->Moves.promotion(0, 1), 9);
 }
 
@@ -335,8 +333,8 @@ class Castling : public ::testing::TestWithParam<std::tuple<CastlingCase, int>> 
 TEST_P(Castling, GatesAndOrder) {
     const auto& [c, flipped] = GetParam();
     auto pos = InOrientation(c.fen, static_cast<std::uint8_t>(flipped));
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateFor(*pos, state, c.white);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateFor(*pos, hints, c.white);
     std::vector<std::string> castles;
     for (const auto& [from, to] : PairsOf(*pos, 1, last)) {
         const PieceCode piece = pos->SearchBoard[from];
@@ -378,15 +376,15 @@ TEST(CastlingGate, InternalSquaresOfTheTopSide) {
     // Flipped 0: king 25, rooks 21 and 28: 25-27 before 25-23.
     auto pos = FromSquares({{25, TopKing}, {21, TopRook}, {28, TopRook}});
     pos->CastleRights[1] = 33;
-    const SearchState state = QuietSearchState();
-    std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     Pairs castles;
     for (const auto& m : PairsOf(*pos, 1, last))
         if (m.first == 25 && (m.second == 27 || m.second == 23)) castles.push_back(m);
     EXPECT_EQ(castles, (Pairs{{25, 27}, {25, 23}}));
 
     pos->TopInCheck[1] = 1;
-    last = GenerateTopMoves(*pos, state, 1, 0);
+    last = GenerateTopMoves(*pos, hints, 1);
     for (const auto& m : PairsOf(*pos, 1, last)) EXPECT_FALSE(m.first == 25 && (m.second == 27 || m.second == 23));
 }
 
@@ -395,11 +393,11 @@ TEST(CastlingGate, RookTakenOnItsCornerCannotBeReplacedByAnother) {
     // Black may not castle queen side, since the corner rook was captured.
     for (std::uint8_t flipped : {0, 1}) {
         auto pos = InOrientation("rr2k3/8/8/8/8/8/8/4K2B w q -", flipped);
-        const SearchState state = QuietSearchState();
+        const OrderingHints hints;
         testing::PlayNamed(*pos, 1, "h1a8");
         EXPECT_EQ(pos->CastleRights[2], 0) << "flipped " << int(flipped);
         testing::PlayNamed(*pos, 2, "b8a8");
-        const std::uint8_t last = GenerateFor(*pos, state, false, 3);
+        const std::uint8_t last = GenerateFor(*pos, hints, false, 3);
         for (const auto& [from, to] : PairsOf(*pos, 3, last)) {
             const PieceCode piece = pos->SearchBoard[from];
             EXPECT_FALSE((piece == TopKing || piece == BottomKing) && (to - from == 2 || from - to == 2))
@@ -424,8 +422,8 @@ class EnPassant : public ::testing::TestWithParam<std::tuple<EnPassantCase, int>
 TEST_P(EnPassant, PawnMoves) {
     const auto& [c, flipped] = GetParam();
     auto pos = InOrientation(c.fen, static_cast<std::uint8_t>(flipped));
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateFor(*pos, state, c.white);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateFor(*pos, hints, c.white);
     const int pawn = testing::SquareOf(pos->Flipped, c.pawn);
     std::vector<std::string> moves;
     for (const auto& [from, to] : PairsOf(*pos, 1, last))
@@ -453,8 +451,8 @@ TEST(EnPassantColumns, TopPawnOnColumn1TakesTowardColumn0) {
     // Top pawn on 62 (column 1), bottom pawn on 61 that has just double-stepped.
     auto pos = FromSquares({{62, TopPawn}, {61, BottomPawn}});
     pos->EpFile[1] = 0;
-    const SearchState state = QuietSearchState();
-    const std::uint8_t last = GenerateTopMoves(*pos, state, 1, 0);
+    const OrderingHints hints;
+    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
     EXPECT_EQ(PairsOf(*pos, 1, last), (Pairs{{62, 72}, {62, 71}}));
 }
 
@@ -473,9 +471,9 @@ TEST_P(EnPassantEdgeColumns, NoCaptureOffTheBoard) {
     const EdgeColumnCase& c = GetParam();
     auto pos = FromSquares({{c.pawn, c.code}});
     pos->EpFile[1] = static_cast<std::uint8_t>(c.epFile);
-    const SearchState state = QuietSearchState();
+    const OrderingHints hints;
     const std::uint8_t last =
-        c.code == TopPawn ? GenerateTopMoves(*pos, state, 1, 0) : GenerateBottomMoves(*pos, state, 1, 0);
+        c.code == TopPawn ? GenerateTopMoves(*pos, hints, 1) : GenerateBottomMoves(*pos, hints, 1);
     EXPECT_EQ(PairsOf(*pos, 1, last), c.expected);
 }
 

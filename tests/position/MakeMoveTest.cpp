@@ -287,12 +287,12 @@ TEST(PositionCopies, EveryGeneratedMoveUndoesExactly) {
     for (const char* fen : fens) {
         for (std::uint8_t flipped : {0, 1}) {
             auto pos = InOrientation(fen, flipped);
-            const SearchState state = testing::QuietSearchState();
+            const OrderingHints hints;
             for (bool top : {true, false}) {
                 const Board before = pos->SearchBoard;
                 SavePosition(*pos, 1);
                 const std::uint8_t last =
-                    top ? GenerateTopMoves(*pos, state, 1, 0) : GenerateBottomMoves(*pos, state, 1, 0);
+                    top ? GenerateTopMoves(*pos, hints, 1) : GenerateBottomMoves(*pos, hints, 1);
                 ASSERT_NE(last, NoMoves);
                 for (int i = 0; i <= last; ++i) {
                     MakeMove(*pos, static_cast<std::uint8_t>(i), 1);

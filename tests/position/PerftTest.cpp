@@ -36,10 +36,9 @@ class PerftTest : public ::testing::TestWithParam<PerftCase> {};
 void ExpectCounts(const std::string& fen, bool turned, const std::vector<std::uint64_t>& counts) {
     auto pos = FromFen(fen);
     if (turned) Turn(*pos);
-    SearchState state = QuietSearchState();
     const Board before = pos->SearchBoard;
     for (std::size_t depth = 1; depth <= counts.size(); ++depth) {
-        EXPECT_EQ(Perft(*pos, state, pos->topToMove(), static_cast<int>(depth)), counts[depth - 1])
+        EXPECT_EQ(Perft(*pos, pos->topToMove(), static_cast<int>(depth)), counts[depth - 1])
             << fen << (turned ? " turned" : "") << " depth " << depth;
         EXPECT_EQ(pos->SearchBoard, before) << "the count must leave the board as it found it";
     }

@@ -38,7 +38,7 @@ TEST(TimeLimit, Rules) {
     };
     for (const LimitCase& c : cases) {
         TimeControl time;
-        time.ClockReceived = 1;
+        time.ClockReceived = true;
         time.MovesPerControl = c.movesPerControl;
         time.ClockTimeTarget = c.target;
         time.RemainingClock = c.remaining;
@@ -57,7 +57,7 @@ TEST(TimeLimit, Rules) {
 
 TEST(TimeLimit, InstabilityHoldsUntilTheIterationEnds) {
     TimeControl time;
-    time.ClockReceived = 1;
+    time.ClockReceived = true;
     time.MovesPerControl = 40;
     time.ClockTimeTarget = 1000;
     time.RemainingClock = 100000;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "eval/EvalState.h"
-#include "frontend/Settings.h"
+#include "search/SearchOptions.h"
 #include "position/Position.h"
 #include "search/SearchState.h"
 
@@ -14,6 +14,6 @@ namespace tarvolen {
 // Orders the list of CurrentPly (top side at odd plies, bottom side at even
 // ones).  Leaves the search board and every ply but the scratch plies 57..59
 // as it found them; sets the lazy window to the full range.
-void PreScoreMoves(Position& pos, SearchState& state, EvalState& eval, const Settings& settings);
+void PreScoreMoves(Position& pos, SearchState& state, EvalState& eval, const SearchOptions& settings);
 
 }  // namespace tarvolen

@@ -1,5 +1,6 @@
 // The quiescence move lists: filtered captures, captures plus checks, and
-// recaptures onto one square.
+// recaptures onto one square.  They are move selection of the search and
+// read the node's scores and bounds from the search's ply stack.
 //
 // The margin filter keeps a capture only when the node's best score plus the
 // captured material can still pass the bound of the side to move by a margin
@@ -7,12 +8,11 @@
 // the previous move (a recapture) gets a wider margin, wider still once few
 // pieces are left, because restoring the material balance matters most then.
 // Promotions are always kept.
-#include "position/QuiescenceLists.h"
+#include "search/QuiescenceLists.h"
 
 #include <array>
 
 #include "position/Attacks.h"
-#include "position/Generate.h"
 #include "position/MakeMove.h"
 #include "position/MoveScan.h"
 #include "position/PieceValues.h"
@@ -144,6 +144,16 @@ std::uint8_t GenerateCaptures(Position& pos, const SearchState& state, std::uint
 }
 
 template <Side S>
+std::uint8_t GenerateFilteredMoves(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
+                                   std::uint8_t ply, std::uint8_t t) {
+    PlySlots list(pos.Moves, ply);
+    const int n = ScanMoves<S, ScanKind::AllMoves>(pos, list, ply);
+    pos.GeneratedCount = static_cast<std::uint8_t>(n);
+    if (n == 0) return NoMoves;
+    return SelectQuiescenceMoves<S>(pos, state, speculativeStyle, ply, t, n);
+}
+
+template <Side S>
 void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t speculativeStyle) {
     const std::uint8_t p = pos.CurrentPly;
     SavePosition(pos, p);
@@ -155,14 +165,16 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     int previous = state.SearchMoveIndex[parent];
     if (previous < 0 || previous >= MoveSlots) previous = 0;
     const std::uint8_t t = pos.Moves.to(previous, parent);
-    const std::uint8_t selected = GenerateMoves<S>(pos, state, p, t, speculativeStyle);
+    // Every move is scanned (the checks are among the quiet ones), and the
+    // margin filter brings the selected captures to the front.
+    const std::uint8_t selected = GenerateFilteredMoves<S>(pos, state, speculativeStyle, p, t);
+    PlySlots list(pos.Moves, p);
 
     pos.LastMoveIndex[p] = NoMoves;
     if (pos.GeneratedCount == 0) return;
 
     // Every unselected move that gives check joins the list, in generation
     // order, behind the captures and promotions.
-    PlySlots list(pos.Moves, p);
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
     int q = selected == NoMoves ? -1 : selected;
@@ -266,6 +278,10 @@ template std::uint8_t SelectQuiescenceMoves<Side::Top>(Position&, const SearchSt
                                                        std::uint8_t, int);
 template std::uint8_t SelectQuiescenceMoves<Side::Bottom>(Position&, const SearchState&, std::uint8_t,
                                                           std::uint8_t, std::uint8_t, int);
+template std::uint8_t GenerateFilteredMoves<Side::Top>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
+                                                       std::uint8_t);
+template std::uint8_t GenerateFilteredMoves<Side::Bottom>(Position&, const SearchState&, std::uint8_t, std::uint8_t,
+                                                          std::uint8_t);
 template void BuildQuiescenceList<Side::Top>(Position&, SearchState&, std::uint8_t);
 template void BuildQuiescenceList<Side::Bottom>(Position&, SearchState&, std::uint8_t);
 template std::uint8_t GenerateRecaptures<Side::Top>(Position&, const SearchState&, std::uint8_t, std::uint8_t,

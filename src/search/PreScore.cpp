@@ -5,8 +5,8 @@
 // less a little when it goes to a square the opponent attacks, and less the
 // difference when the moved piece is worth more than its cheapest attacker;
 // a check earns a little.  Killers and the hash move go on top.
-#include "eval/PreScore.h"
-#include "eval/PreScoreInternal.h"
+#include "search/PreScore.h"
+#include "search/PreScoreInternal.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/PieceValues.h"
-#include "position/QuiescenceLists.h"
+#include "search/QuiescenceLists.h"
 #include "position/Side.h"
 
 namespace tarvolen {
@@ -57,7 +57,7 @@ struct PreScoreTraits<Side::Bottom> {
 inline int Magnitude(int v) { return v < 0 ? -v : v; }
 
 template <Side S>
-void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const Settings& settings,
+void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const SearchOptions& settings,
                prescore::MoveScores& moveScore) {
     using T = SideTraits<S>;
     using P = PreScoreTraits<S>;
@@ -152,7 +152,7 @@ bool TopToMoveAt(std::uint8_t ply) { return ply % 2 == 1; }
 
 namespace prescore {
 
-void ScoreMoves(Position& pos, SearchState& state, EvalState& eval, const Settings& settings, MoveScores& scores) {
+void ScoreMoves(Position& pos, SearchState& state, EvalState& eval, const SearchOptions& settings, MoveScores& scores) {
     if (TopToMoveAt(pos.CurrentPly))
         ScoreSide<Side::Top>(pos, state, eval, settings, scores);
     else
@@ -168,7 +168,7 @@ void SortByScore(Position& pos, MoveScores& scores) {
 
 }  // namespace prescore
 
-void PreScoreMoves(Position& pos, SearchState& state, EvalState& eval, const Settings& settings) {
+void PreScoreMoves(Position& pos, SearchState& state, EvalState& eval, const SearchOptions& settings) {
     // Lists of fewer than two moves need no order.
     const int last = pos.LastMoveIndex[pos.CurrentPly];
     if (last < 1 || last > 249) return;

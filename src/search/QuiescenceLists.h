@@ -20,13 +20,19 @@ template <Side S>
 std::uint8_t GenerateCaptures(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
                               std::uint8_t ply, std::uint8_t t);
 
-// The margin filter on a list of n freshly generated moves (the second mode
-// of the full generator): selected moves to the front, sorted, recaptures
+// The margin filter on a list of n freshly scanned moves: selected moves to the front, sorted, recaptures
 // after the good ones, promotions always kept.  Returns the last selected
 // index or NoMoves.
 template <Side S>
 std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
                                    std::uint8_t ply, std::uint8_t t, int n);
+
+// Every move of side S at 'ply', scanned in generation order, with the
+// margin filter applied: the selected moves at the front, the others behind
+// them.  Sets GeneratedCount; returns the last selected index or NoMoves.
+template <Side S>
+std::uint8_t GenerateFilteredMoves(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
+                                   std::uint8_t ply, std::uint8_t t);
 
 // The filtered captures followed by every other move that gives check, at
 // CurrentPly; sets LastMoveIndex[CurrentPly].  Saves the board itself.

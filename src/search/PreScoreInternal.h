@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "eval/EvalState.h"
-#include "frontend/Settings.h"
+#include "search/SearchOptions.h"
 #include "position/Position.h"
 #include "search/SearchState.h"
 
@@ -20,7 +20,7 @@ using MoveScores = std::array<std::int16_t, MoveSlots>;
 // move with the en-prise and check corrections, then the killer and hash
 // overrides.  Saves the position at the scratch ply 58 and sets the lazy
 // window to the full range; every move made is taken back.
-void ScoreMoves(Position& pos, SearchState& state, EvalState& eval, const Settings& settings, MoveScores& scores);
+void ScoreMoves(Position& pos, SearchState& state, EvalState& eval, const SearchOptions& settings, MoveScores& scores);
 
 // Sorts slots 0..LastMoveIndex[CurrentPly] together with their scores, best
 // for the side to move first, by the exchange procedure: slot a (from the

@@ -1,6 +1,6 @@
 // Position keys: values worked out from the key tables, and independence of
 // the board's orientation.
-#include "hash/Keys.h"
+#include "position/Keys.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +108,12 @@ TEST(HashKeys, RemovingAPieceChangesSumsByCodeMinusTenTimesKey) {
 }
 
 // Legal moves of the side to move at ply 1 as (from, to, promotion).
-std::vector<testing::Listed> LegalMoves(Position& pos, const SearchState& state) {
+std::vector<testing::Listed> LegalMoves(Position& pos) {
     const bool top = pos.topToMove();
     SavePosition(pos, 1);
     pos.TopInCheck[1] = BottomAttackCount(pos.SearchBoard, pos.TopKingSquare[1]);
     pos.BottomInCheck[1] = TopAttackCount(pos.SearchBoard, pos.BottomKingSquare[1]);
-    const std::uint8_t last = top ? GenerateTopMoves(pos, state, 1, 0) : GenerateBottomMoves(pos, state, 1, 0);
+    const std::uint8_t last = top ? GenerateTopMoves(pos, OrderingHints{}, 1) : GenerateBottomMoves(pos, OrderingHints{}, 1);
     std::vector<testing::Listed> legal;
     if (last == NoMoves) return legal;
     for (int i = 0; i <= last; ++i) {
@@ -138,7 +138,6 @@ void PlayGameMove(Position& pos, const testing::Listed& m) {
 
 TEST(HashKeys, SameTripleInBothOrientationsAlongRandomGames) {
     std::mt19937 random(20240611);
-    const SearchState state = testing::QuietSearchState();
     int positions = 0;
     for (int game = 0; game < 20; ++game) {
         auto normal = FromFen(testing::StartFen);
@@ -148,8 +147,8 @@ TEST(HashKeys, SameTripleInBothOrientationsAlongRandomGames) {
             const HashKey b = KeyOf(*turned, EightMegabyteTable);
             ExpectSameKey(a, b);
             ++positions;
-            const auto movesA = LegalMoves(*normal, state);
-            const auto movesB = LegalMoves(*turned, state);
+            const auto movesA = LegalMoves(*normal);
+            const auto movesB = LegalMoves(*turned);
             ASSERT_EQ(movesA.size(), movesB.size()) << "game " << game << " ply " << ply;
             if (movesA.empty()) break;
             const testing::Listed m = movesA[random() % movesA.size()];

@@ -3,7 +3,7 @@
 // recapture list.  Every case is written for the top side and run for the
 // bottom side on the position turned by half a turn (square s becomes
 // 119 - s, colours exchanged), with the bounds and scores negated.
-#include "position/QuiescenceLists.h"
+#include "search/QuiescenceLists.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +72,9 @@ std::uint8_t Captures(bool top, Position& pos, const SearchState& state, int sty
 
 std::uint8_t FilteredMoves(bool top, Position& pos, const SearchState& state, int style, std::uint8_t ply, int t) {
     const auto s = static_cast<std::uint8_t>(style);
-    const auto mode = static_cast<std::uint8_t>(t);
-    return top ? GenerateMoves<Side::Top>(pos, state, ply, mode, s)
-               : GenerateMoves<Side::Bottom>(pos, state, ply, mode, s);
+    const auto to = static_cast<std::uint8_t>(t);
+    return top ? GenerateFilteredMoves<Side::Top>(pos, state, s, ply, to)
+               : GenerateFilteredMoves<Side::Bottom>(pos, state, s, ply, to);
 }
 
 // Sets the state a node has after its set-up: castling, en passant and king

@@ -1,4 +1,4 @@
-#include "hash/Keys.h"
+#include "position/Keys.h"
 
 namespace tarvolen {
 

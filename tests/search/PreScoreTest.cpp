@@ -8,7 +8,7 @@
 // hand.  Every case runs for the top side at the root (ply 1, Black with the
 // board as set up) and for the bottom side at ply 2 (the same real position
 // turned, Black then being the bottom side): the corrections change sign.
-#include "eval/PreScore.h"
+#include "search/PreScore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "eval/Evaluate.h"
-#include "eval/PreScoreInternal.h"
+#include "search/PreScoreInternal.h"
 #include "position/Generate.h"
 #include "position/PositionFixture.h"
 
@@ -42,7 +42,7 @@ struct Root {
     std::unique_ptr<Position> pos;
     SearchState state = QuietSearchState();
     EvalState eval;
-    Settings settings;
+    SearchOptions settings;
     std::uint8_t flipped = 0;
     std::uint8_t ply = 1;
     int sign = 1;  // +1 when Black is the top side
@@ -106,8 +106,8 @@ std::unique_ptr<Root> SetUpRoot(const char* fen, std::uint8_t flipped) {
         pos.BottomInCheck[2] = pos.BottomInCheck[1];
     }
     pos.CurrentPly = r->ply;
-    pos.LastMoveIndex[r->ply] = r->ply == 1 ? GenerateMoves<Side::Top>(pos, r->state, 1, 0)
-                                            : GenerateMoves<Side::Bottom>(pos, r->state, 2, 0);
+    pos.LastMoveIndex[r->ply] = r->ply == 1 ? GenerateMoves<Side::Top>(pos, OrderingHintsAt(pos, r->state, 1), 1)
+                                            : GenerateMoves<Side::Bottom>(pos, OrderingHintsAt(pos, r->state, 2), 2);
     return r;
 }
 
