@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/Engine.h"
+#include "frontend/EngineAssembly.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
         QuietConsole console;
         FrozenClock clock;
         LinearRandom random(1);
-        auto engine = std::make_unique<Engine>(console, clock, random);
+        auto assembly = std::make_unique<EngineAssembly>(console, clock, random);
+        Engine* engine = &assembly->engine;
         if (!engine->StartUp()) return 1;
         auto command = [&](const std::string& line) {
             engine->front.InputLine.assign(line);
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
         command("go");
         do {
             engine->EngineStage();
-        } while (engine->search.NodeCount != 0);
+        } while (engine->driver.TurnInProgress());
         ++index;
         std::printf("%2d %12llu  %s\n", index, static_cast<unsigned long long>(console.nodes), console.move.c_str());
         total += console.nodes;

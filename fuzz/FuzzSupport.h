@@ -169,11 +169,11 @@ inline void ResetEngine(Engine& engine, ManualClock& clock, FixedRandom& random)
 inline bool RunEngineTurn(Engine& engine, ManualClock& clock, int maxPasses = 200) {
     engine.time.FixedDepth = 2;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        if (!engine.pos.topToMove() || engine.front.ForceMode != 0 || engine.front.QuitRequested != 0) return true;
+        if (!engine.game.position().topToMove() || engine.front.ForceMode != 0 || engine.front.QuitRequested != 0) return true;
         engine.EngineStage();
         clock.now += 7;
     }
-    return !engine.pos.topToMove() || engine.front.ForceMode != 0;
+    return !engine.game.position().topToMove() || engine.front.ForceMode != 0;
 }
 
 // One line as the main loop hands it on: to the interpreter, then, when it
@@ -181,7 +181,7 @@ inline bool RunEngineTurn(Engine& engine, ManualClock& clock, int maxPasses = 20
 inline void FeedLine(Engine& engine, const ShortText& line) {
     engine.front.InputLine = line;
     engine.InterpretLine();
-    if (engine.InputIsCoordinateMove()) engine.TryUserMove(engine.pos.topToMove() ? Mover::Engine : Mover::Opponent);
+    if (engine.InputIsCoordinateMove()) engine.TryUserMove(engine.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
 }
 
 }  // namespace tarvolen::fuzz

@@ -60,8 +60,8 @@ void FeedText(Engine& engine, std::string_view text) { FeedLine(engine, ShortTex
 bool BookTurn(Engine& engine) {
     engine.StartTurnClock();
     engine.front.BookMoveChosen = 0;
-    engine.search.SpeedReference = 0;
-    engine.search.Score = 0;
+    engine.driver.state().SpeedReference = 0;
+    engine.driver.state().Score = 0;
     engine.LookUpBook();
     if (engine.front.BookMoveChosen == 0) return false;
     engine.PlayEngineMove();
@@ -78,7 +78,7 @@ void RunScenario(Harness& h, const std::vector<std::string>& line, bool engineWh
     for (; next < prefix && next < line.size(); ++next) FeedText(engine, line[next]);
     FeedText(engine, "go");
     for (int turn = 0; turn < 8; ++turn) {
-        if (!engine.pos.topToMove()) return;
+        if (!engine.game.position().topToMove()) return;
         if (!BookTurn(engine)) return;
         // The engine played the line's move when it followed the first entry.
         next += 1;

@@ -43,17 +43,17 @@ std::string_view BoardFooterText(const Position& pos) {
 
 void Engine::ShowBoard() {
     out.line("");
-    for (int row = 0; row < 8; ++row) out.line(BoardRowText(pos, row).view());
+    for (int row = 0; row < 8; ++row) out.line(BoardRowText(game.position(), row).view());
     out.line("");
-    out.line(BoardFooterText(pos));
+    out.line(BoardFooterText(game.position()));
     out.line("");
 }
 
 void Engine::LogBoard() {
     out.log("");
-    for (int row = 0; row < 8; ++row) out.log(BoardRowText(pos, row).view());
+    for (int row = 0; row < 8; ++row) out.log(BoardRowText(game.position(), row).view());
     out.log("");
-    out.log(BoardFooterText(pos));
+    out.log(BoardFooterText(game.position()));
     out.log("");
 }
 

@@ -76,13 +76,13 @@ bool BookReader::advance() {
 // Start-up check
 
 void Engine::CheckBookFile() {
-    TextReader book = files.openForReading(BookFileName);
+    TextReader book = files_.openForReading(BookFileName);
     if (!book.isOpen()) {
-        front.BookAvailable = 0;
+        front.BookAvailable = false;
         // Worded without "not found": xboard drops an engine that prints that at start-up.
         out.line("No openingbook (Tarvolen.bk) found!");
     } else {
-        front.BookAvailable = 1;
+        front.BookAvailable = true;
         book.close();
         out.line("Openingbook found (Tarvolen.bk)");
     }
@@ -91,39 +91,14 @@ void Engine::CheckBookFile() {
 // ---------------------------------------------------------------------------
 // The lookup
 
-namespace {
-
-// The slot of the engine's generated move (from, to) at the scratch ply when
-// the move does not leave the engine's own king attacked; -1 otherwise.  The
-// search board holds the game position before and after.
-int FindLegalEngineMove(Position& pos, Square from, Square to) {
-    constexpr std::uint8_t ply = BookScratchPly;
-    CopyGameToSearch(pos);
-    pos.CastleRights[ply] = pos.CastleRights[0];
-    pos.EpFile[ply] = pos.EpFile[0];
-    pos.TopInCheck[ply] = pos.TopInCheck[0];
-    pos.BottomInCheck[ply] = pos.BottomInCheck[0];
-    const std::uint8_t last = GenerateMoves<Side::Top>(pos, OrderingHints{}, ply);
-    if (last == NoMoves) return -1;
-    int slot = -1;
-    for (int i = 0; i <= last && slot < 0; ++i)
-        if (pos.Moves.from(i, ply) == from && pos.Moves.to(i, ply) == to) slot = i;
-    if (slot < 0) return -1;
-    MakeMove(pos, static_cast<std::uint8_t>(slot), ply);
-    const bool leavesKingAttacked = TopKingInCheck(pos.SearchBoard) != 0;
-    CopyGameToSearch(pos);
-    return leavesKingAttacked ? -1 : slot;
-}
-
-}  // namespace
-
 void Engine::LookUpBook() {
-    if (front.BookAvailable == 0 || pos.GameMoveCount >= BookMoveLimit || front.OutOfBook == 1) return;
+    Position& pos = game.position();
+    if (!front.BookAvailable || pos.GameMoveCount >= BookMoveLimit || front.OutOfBook) return;
     const int n = pos.GameMoveCount;
     const ShortText key = BuildBookKey(pos);
 
     // First pass: how many entries continue the game, and where the last one stands.
-    BookReader book(files.openForReading(BookFileName));
+    BookReader book(files_.openForReading(BookFileName));
     if (!book.isOpen()) return;  // the file has gone since start-up: the engine searches
     int count = 0, last = -1;
     for (int e = 0; book.advance(); ++e) {
@@ -138,9 +113,9 @@ void Engine::LookUpBook() {
 
     // Second pass: the entries continuing one line of play stand together, so
     // a uniform pick among the run of count entries ending at 'last'.
-    book = BookReader(files.openForReading(BookFileName));
+    book = BookReader(files_.openForReading(BookFileName));
     if (!book.isOpen()) return;
-    const int chosen = last - count + 1 + static_cast<int>(random.below(static_cast<std::uint32_t>(count)));
+    const int chosen = last - count + 1 + static_cast<int>(random_.below(static_cast<std::uint32_t>(count)));
     bool reached = false;
     for (int e = 0; book.advance(); ++e) {
         if (e == chosen) {
@@ -158,21 +133,15 @@ void Engine::LookUpBook() {
     // Only a legal move of the engine is played: the book cannot know a game
     // that reached the same moves through a set-up position, and the file may
     // hold anything.
-    const bool accepted = from != 0 && to != 0 && FindLegalEngineMove(pos, from, to) >= 0;
+    const bool accepted =
+        from != NoSquare && to != NoSquare && game.FindLegalMove<Side::Top>(from, to, BookScratchPly) >= 0;
     if (accepted) {
-        pos.Moves.from(0, 1) = from;
-        pos.Moves.to(0, 1) = to;
-        pos.Moves.promotion(0, 1) = TopQueen;
-        search.BestRootIndex = 0;
-        front.BookMoveChosen = 1;
-        // Straight to the end of the turn; the depth of 2 keeps a book move
-        // from ever looking like a deep search that calls for resigning.
-        search.StopSearch = 1;
-        search.IterationDepth = search.Horizon = search.NominalHorizon = 2;
+        driver.ChooseBookMove(from, to);
+        front.BookMoveChosen = true;
 
         const SanText san = MoveToSan(pos, from, to, TopQueen);
         const ShortText choice = ShortText("Found position in openingbook. My choice: ").append(san.view());
-        if (front.ConsoleMode == 1)
+        if (front.ConsoleMode)
             out.line(choice.view());
         else
             out.line(ShortText("0 0 0 0 ").append(san.view()).append("  ,from openingbook").view());
@@ -191,13 +160,13 @@ void Engine::LookUpBook() {
 void Engine::DelayBookMove() {
     // A person needs a moment even for a move known by heart: 200..549 ms,
     // counted from the start of the turn and waited in short sleeps.
-    const std::int64_t delay = 200 + static_cast<std::int64_t>(random.below(350));
+    const std::int64_t delay = 200 + static_cast<std::int64_t>(random_.below(350));
     out.line(ShortText("Delaying ").appendNumber(delay).append(" miliseconds because human-setting is on").view());
     out.log("Delaying play because human-setting is on");
     for (;;) {
-        MeasureElapsed();
-        if (front.Elapsed * 10 >= delay) break;
-        clock.pause(1);
+        driver.MeasureElapsed();
+        if (driver.Elapsed() * 10 >= delay) break;
+        clock_.pause(1);
     }
 }
 

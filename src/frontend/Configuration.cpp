@@ -26,9 +26,9 @@ int OneOrTwoDigits(const ShortText& line, std::size_t pos) {
 }  // namespace
 
 void Engine::ReadConfiguration() {
-    TextReader config = files.openForReading(ConfigFileName);
+    TextReader config = files_.openForReading(ConfigFileName);
     settings = Settings{};
-    random.seed(clock.tickMilliseconds());
+    random_.seed(clock_.tickMilliseconds());
     if (!config.isOpen()) {
         // Worded without "not found": xboard drops an engine that prints that at start-up.
         out.line("No configuration-file (TConfig.txt) found!");
@@ -150,6 +150,7 @@ bool Engine::PrepareTables() {
         out.line("Error (not enough memory): cannot allocate the hashtables");
         return false;
     }
+    game.SetKeyTableSize(hash.HashEntries);
     return true;
 }
 

@@ -4,22 +4,27 @@
 #include "position/MakeMove.h"
 #include "position/Notation.h"
 #include "search/Search.h"
-#include "search/ThinkingOutput.h"
+#include "frontend/ThinkingOutput.h"
+#include "position/Game.h"
 
 namespace tarvolen {
 
 bool Engine::ShouldResign() const {
+    const SearchState& search = driver.state();
     // The last completed iteration: IterationDepth has already moved on to
     // the next one (a book move leaves it at 2).
     const int lastIteration = search.IterationDepth - 1;
     return settings.ResignThreshold > 0 && search.Score < -(settings.ResignThreshold * 100) && lastIteration > 6 &&
-           front.Elapsed >= 100;
+           driver.Elapsed() >= 100;
 }
 
 void Engine::PlayEngineMove() {
+    Position& pos = game.position();
+    const SearchState& search = driver.state();
     const int best = search.BestRootIndex;
-    const Square from = pos.Moves.from(best, 1), to = pos.Moves.to(best, 1);
-    const std::uint8_t promotion = pos.Moves.promotion(best, 1);
+    const LineMove move = driver.BestMove();
+    const Square from = move.from, to = move.to;
+    const std::uint8_t promotion = move.promotion;
 
     if (ShouldResign()) {
         if (pos.Flipped == 0) {
@@ -29,10 +34,10 @@ void Engine::PlayEngineMove() {
             out.line("0-1 {Tarvolen claims: White resigns}");
             out.log("Game-result: 0-1 Tarvolen resigns");
         }
-        front.ForceMode = 1;
+        front.ForceMode = true;
     }
 
-    if (front.ForceMode == 0) {
+    if (!front.ForceMode) {
         ShortText announcement = ShortText("move ").append(MoveToText(pos, from, to).view());
         if (pos.GameBoard[from] == TopPawn && to >= 91) {
             char letter = 'q';
@@ -45,7 +50,7 @@ void Engine::PlayEngineMove() {
     }
 
     if (settings.Kibitz != KibitzMode::Off) {
-        if (front.BookMoveChosen == 1) {
+        if (front.BookMoveChosen) {
             out.line("tellics kibitz Found in openingbook.");
         } else {
             out.line(ShortText("tellics kibitz ply:")
@@ -70,16 +75,13 @@ void Engine::PlayEngineMove() {
     pos.CastleRights[1] = pos.CastleRights[0];
     pos.EpFile[1] = pos.EpFile[0];
     MakeMove(pos, static_cast<std::uint8_t>(best), 1);
-    PlayMoveOnGame<Side::Top>(from, to);
-    if (front.ConsoleMode == 1) {
+    AnnounceGameEnd<Side::Top>(game.PlayMadeMove<Side::Top>(from, to));
+    if (front.ConsoleMode) {
         ShowBoard();
         LogBoard();
     }
-    if (front.BookMoveChosen == 0) AgeHash(hash);
     time.ClockReceived = false;
-    search.NodeCount = 0;
-    search.QuiescenceCount = 0;
-    search.MaxPlyReached = 0;
+    driver.EndTurn(front.BookMoveChosen);
 }
 
 }  // namespace tarvolen

@@ -5,7 +5,6 @@
 #include "position/Attacks.h"
 #include "position/MoveScan.h"
 #include "position/PieceValues.h"
-#include "search/QuiescenceLists.h"
 #include "position/Side.h"
 
 namespace tarvolen {

@@ -4,7 +4,7 @@
 
 namespace tarvolen {
 
-void ParseCoordinateMove(Position& pos, std::string_view text) {
+MovePair ParseCoordinateMove(const Position& pos, std::string_view text) {
     auto ch = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
     int f1 = ch(0) - 'a', r1 = ch(1) - '1', f2 = ch(2) - 'a', r2 = ch(3) - '1';
     int from, to;
@@ -15,8 +15,7 @@ void ParseCoordinateMove(Position& pos, std::string_view text) {
         from = (7 - f1) + 10 * r1;
         to = (7 - f2) + 10 * r2;
     }
-    pos.ParsedFrom = static_cast<std::uint8_t>(from + 21);
-    pos.ParsedTo = static_cast<std::uint8_t>(to + 21);
+    return MovePair{static_cast<std::uint8_t>(from + 21), static_cast<std::uint8_t>(to + 21)};
 }
 
 bool IsCoordinateMoveText(std::string_view text) {

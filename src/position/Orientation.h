@@ -8,10 +8,10 @@
 
 namespace tarvolen {
 
-// Turns the first four characters (file, rank, file, rank) into ParsedFrom and
-// ParsedTo under the current orientation.  Does not validate: callers accept a
+// The squares named by the first four characters (file, rank, file, rank)
+// under the current orientation.  Does not validate: callers accept a
 // text as a move only when it has the shape of one (IsCoordinateMoveText).
-void ParseCoordinateMove(Position& pos, std::string_view text);
+MovePair ParseCoordinateMove(const Position& pos, std::string_view text);
 
 // Characters 1..4 are a..h, 1..8, a..h, 1..8 (lower case only).
 bool IsCoordinateMoveText(std::string_view text);

@@ -127,9 +127,6 @@ struct Position {
     std::uint8_t PieceCount = 0;      // occupied playing squares seen by the last generator call
     std::uint8_t CurrentPly = 0;
 
-    std::uint8_t ParsedFrom = 0;  // result of the last coordinate parse
-    std::uint8_t ParsedTo = 0;
-
     // Half-moves since the last capture or pawn move; also the index of the
     // newest repetition-history entry.
     std::uint8_t HalfmoveClock = 0;

@@ -107,7 +107,7 @@ void RootNewBest(SearchContext& c, int sc) {
         s.PlyBound[0] = s.WindowHigh;
         s.PlyBound[1] = s.WindowLow;
         s.BestScore[1] = -32500;
-        c.reporter.PrintThinkingLine();
+        c.observer.RootResultChanged();
         s.WidenStep = 0;
         s.PreviousScore = 32400;
         handled = true;
@@ -127,7 +127,7 @@ void RootNewBest(SearchContext& c, int sc) {
             s.PlyBound[0] = Clamp16(bound);
             s.WidenStep += 1;
             s.WindowState = 2;
-            if (s.IterationDepth > 4) c.reporter.PrintThinkingLine();
+            if (s.IterationDepth > 4) c.observer.RootResultChanged();
             s.WindowHigh = s.PlyBound[0];
             s.WindowLow = Clamp16(sc - 1);
             s.BestScore[1] = -32500;
@@ -149,7 +149,7 @@ void RootNewBest(SearchContext& c, int sc) {
             s.PlyBound[1] = Clamp16(bound);
             s.WidenStep += 1;
             s.WindowState = 1;
-            if (s.IterationDepth > 4) c.reporter.PrintThinkingLine();
+            if (s.IterationDepth > 4) c.observer.RootResultChanged();
             s.WindowHigh = Clamp16(sc + 1);
             s.WindowLow = s.PlyBound[1];
             s.PlyBound[0] = Clamp16(sc);
@@ -165,7 +165,7 @@ void RootNewBest(SearchContext& c, int sc) {
         s.WindowState = 0;
         s.PreviousScore = 32400;
         s.PlyBound[0] = s.WindowHigh;
-        if (s.IterationDepth > 2) c.reporter.PrintThinkingLine();
+        if (s.IterationDepth > 2) c.observer.RootResultChanged();
         s.WidenStep = 0;
     }
 }
@@ -380,7 +380,7 @@ void RunSearchSteps(SearchContext& c) {
 void EndIteration(SearchContext& c, std::uint8_t fixedDepth, std::int64_t elapsed) {
     Position& pos = c.pos;
     SearchState& s = c.s;
-    if (s.IterationDepth < 3) c.reporter.PrintThinkingLine();
+    if (s.IterationDepth < 3) c.observer.RootResultChanged();
     if (fixedDepth > 0 && s.IterationDepth == fixedDepth) s.StopSearch = 1;
     if (pos.LastMoveIndex[1] == 0 && s.IterationDepth == 4 && fixedDepth == 0 && !c.settings.HumanDelay)
         s.StopSearch = 1;

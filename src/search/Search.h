@@ -8,6 +8,7 @@
 // where it stopped.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "eval/EvalState.h"
@@ -18,22 +19,57 @@
 
 namespace tarvolen {
 
-// What the search tells the outside while it runs: a thinking line each time
-// the root result changes.
+// A move of the expected line, with the piece a pawn becomes when it
+// promotes (the root move keeps its own choice; later moves promote to a
+// queen).
+struct LineMove {
+    Square from = NoSquare;
+    Square to = NoSquare;
+    std::uint8_t promotion = 0;
+};
+
+// What the search reports each time the root result changes: the iteration,
+// its score with the window it failed against, the time and nodes so far,
+// the best root move and the line the search expects after it, read back
+// from the transposition table.
+struct IterationRecord {
+    std::uint8_t depth = 0;
+    std::int16_t score = 0;
+    bool failedHigh = false;  // the score reached the window's upper edge: a lower bound
+    bool failedLow = false;   // the score reached the window's lower edge: an upper bound
+    std::int64_t elapsed = 0; // hundredths since the turn began
+    std::uint64_t nodes = 0;
+    LineMove best;
+    // The expected replies and continuations after the best move.
+    std::array<LineMove, PlyCount> line{};
+    int lineLength = 0;
+};
+
+// Where the search's results go: a front end formats them for its protocol.
+// The search never prints.
 class SearchReporter {
 public:
     virtual ~SearchReporter() = default;
-    virtual void PrintThinkingLine() = 0;
+    virtual void ReportIteration(const IterationRecord& record) = 0;
 };
 
-// Everything the search reads and writes, owned by the engine.
+// Told, with the ply stack as it stands, whenever the root result changes;
+// the search driver turns that into an iteration record.
+class RootObserver {
+public:
+    virtual ~RootObserver() = default;
+    virtual void RootResultChanged() = 0;
+};
+
+// Everything the search reads and writes.  The driver owns the ply stack;
+// the game owns the position; the tables are the program's.
 struct SearchContext {
     Position& pos;
     SearchState& s;
     HashTable& hash;
     EvalState& eval;
     const SearchOptions& settings;
-    SearchReporter& reporter;
+    RootObserver& observer;
 };
 
 // Runs steps until a checkpoint is due: after SpeedLimit + 1 node returns, or

@@ -15,7 +15,20 @@
 namespace tarvolen {
 
 inline constexpr std::int16_t FreshNode = 252;  // SearchMoveIndex of a node not yet set up
-inline constexpr std::int16_t Infinity = 32500;
+// LegalCountdown of a ply whose moves have not been counted yet.
+inline constexpr std::int16_t NotCounted = 254;
+
+// Scores, from the top side's point of view.  Beyond every score the search
+// can produce: the worst a side can start from.
+inline constexpr std::int16_t InfiniteScore = 32500;
+// The outer bounds of the root window; a score between them and the mate
+// bound (31000) is a mate in (32000 - |score|) / 2 moves.
+inline constexpr std::int16_t RootBound = 32000;
+// PreviousScore while the root is unstable: no iteration score comes near
+// it, so the longer time limit holds until the iteration is complete.
+inline constexpr std::int16_t UnstableRootScore = 32400;
+// Sixteenths of a ply earned by a check; 16 make one ply of extension.
+inline constexpr std::int16_t CheckCreditPerCheck = 14;
 
 struct SearchState {
     // --- per ply --------------------------------------------------------

@@ -9,10 +9,15 @@
 
 namespace tarvolen {
 
+// The time per move of a new game, and of a fixed depth (longer than any
+// game).
+inline constexpr std::int64_t DefaultMoveTime = 500;
+inline constexpr std::int64_t UnlimitedMoveTime = 2120000000;
+
 // The time control the interface set, and the clock it last reported.
 // Times in hundredths of a second.
 struct TimeControl {
-    std::int64_t MoveTimeTarget = 500;   // per move when no clock was received this turn
+    std::int64_t MoveTimeTarget = DefaultMoveTime;  // per move when no clock was received this turn
     std::int64_t ClockTimeTarget = 0;    // per move, from the engine's clock
     std::int64_t RemainingClock = 0;     // engine's clock less a safety margin
     bool ClockReceived = false;          // a "time" line arrived for this turn

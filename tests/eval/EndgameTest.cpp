@@ -159,17 +159,17 @@ TEST(EvalEndgame, OppositeColouredBishops) {
 std::int16_t ByBlocks(EvalBoard& b, bool development, bool endgame) {
     const int style = b.e.settings.SpeculativeStyle;
     const Board& board = b.board();
-    std::int16_t material = MaterialBalance(b.e.pos);
+    std::int16_t material = MaterialBalance(b.e.game.position());
     std::int16_t positional = 0;
     ScanRecord r;
     ScanFull(board, r, positional);
     AddTo(material, (r.mobility * style) / 2);
     AddTo(positional, RookPlacement(r));
-    if (development) AddTo(positional, Development(board, b.e.pos.Flipped));
+    if (development) AddTo(positional, Development(board, b.e.game.position().Flipped));
     AddTo(positional, KingSafetyBalance(board, r));
-    AddTo(positional, PawnStructure(board, r, b.e.pos.Flipped));
+    AddTo(positional, PawnStructure(board, r, b.e.game.position().Flipped));
     BalanceAdjustment(material, positional, style, r);
-    if (endgame) EndgameRules(material, positional, style, r, b.e.pos.CurrentPly);
+    if (endgame) EndgameRules(material, positional, style, r, b.e.game.position().CurrentPly);
     const auto total = static_cast<std::int16_t>(material + positional * style);
     return total == 0 ? static_cast<std::int16_t>(-1) : total;
 }

@@ -51,9 +51,9 @@ struct EvalBoard {
     void copyToSearchBoard() {
         for (int row = 0; row < 8; ++row)
             for (int column = 0; column < 8; ++column)
-                e.pos.SearchBoard[SquareAt(row, column)] = e.pos.GameBoard[SquareAt(row, column)];
+                e.game.position().SearchBoard[SquareAt(row, column)] = e.game.position().GameBoard[SquareAt(row, column)];
     }
-    const Board& board() const { return e.pos.SearchBoard; }
+    const Board& board() const { return e.game.position().SearchBoard; }
 
     ScanRecord scan() const {
         std::int16_t positional = 0;
@@ -62,10 +62,10 @@ struct EvalBoard {
     ScanRecord scan(std::int16_t& positional) const {
         ScanRecord record;
         positional = 0;
-        ScanFull(e.pos.SearchBoard, record, positional);
+        ScanFull(e.game.position().SearchBoard, record, positional);
         return record;
     }
-    std::int16_t evaluate() { return Evaluate(e.pos, e.eval, e.settings); }
+    std::int16_t evaluate() { return Evaluate(e.game.position(), e.eval, e.settings); }
 };
 
 }  // namespace tarvolen::testing

@@ -29,7 +29,7 @@ TEST(EvalMaterial, MaterialBalanceSumsPieceValues) {
     for (const Case& c : cases) {
         EvalBoard b;
         ASSERT_TRUE(b.set(c.fen));
-        EXPECT_EQ(MaterialBalance(b.e.pos), c.expected) << c.fen;
+        EXPECT_EQ(MaterialBalance(b.e.game.position()), c.expected) << c.fen;
     }
 }
 

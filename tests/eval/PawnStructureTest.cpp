@@ -61,7 +61,7 @@ TEST(EvalPawns, StructureTermsByHand) {
         EvalBoard b;
         ASSERT_TRUE(b.set(c.fen));
         if (c.turn) b.turn();
-        EXPECT_EQ(PawnStructure(b.board(), b.scan(), b.e.pos.Flipped), c.expected)
+        EXPECT_EQ(PawnStructure(b.board(), b.scan(), b.e.game.position().Flipped), c.expected)
             << c.fen << (c.turn ? " turned" : "");
     }
 }
@@ -117,7 +117,7 @@ TEST(EvalPawnTable, EvaluationStoresAndTheNextOneHits) {
     ASSERT_TRUE(b.set("r3k3/8/8/8/8/8/p7/4K3 b - - 0 1"));
     const ScanRecord record = b.scan();
     EXPECT_EQ(PawnKeyOf(record).slot, 131855u);
-    EXPECT_EQ(ProbePawnStructure(table, b.board(), record, b.e.pos.Flipped), 70);
+    EXPECT_EQ(ProbePawnStructure(table, b.board(), record, b.e.game.position().Flipped), 70);
 }
 
 TEST(EvalPawnTable, StartPositionFillsItsSlotWithZero) {
@@ -136,7 +136,7 @@ TEST(EvalPawnTable, TurnedBoardReusesTheStoredScoreWithItsCPawnTerm) {
     EvalBoard b;
     ASSERT_TRUE(b.set("4k3/8/8/2p5/8/8/8/4K3 b - - 0 1"));
     const ScanRecord first = b.scan();
-    EXPECT_EQ(ProbePawnStructure(b.e.eval.Pawns, b.board(), first, b.e.pos.Flipped), 9);
+    EXPECT_EQ(ProbePawnStructure(b.e.eval.Pawns, b.board(), first, b.e.game.position().Flipped), 9);
 
     // The same internal pawn configuration under Flipped 1 (White f4, turned):
     // computed afresh it is 7, but the table is keyed without the orientation
@@ -146,8 +146,8 @@ TEST(EvalPawnTable, TurnedBoardReusesTheStoredScoreWithItsCPawnTerm) {
     ASSERT_EQ(b.board()[53], TopPawn);
     const ScanRecord second = b.scan();
     EXPECT_EQ(PawnKeyOf(second).slot, PawnKeyOf(first).slot);
-    EXPECT_EQ(PawnStructure(b.board(), second, b.e.pos.Flipped), 7);
-    EXPECT_EQ(ProbePawnStructure(b.e.eval.Pawns, b.board(), second, b.e.pos.Flipped), 9);
+    EXPECT_EQ(PawnStructure(b.board(), second, b.e.game.position().Flipped), 7);
+    EXPECT_EQ(ProbePawnStructure(b.e.eval.Pawns, b.board(), second, b.e.game.position().Flipped), 9);
 }
 
 TEST(EvalPawnTable, NewGameEmptiesTheTable) {

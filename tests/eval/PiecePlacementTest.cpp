@@ -112,7 +112,7 @@ TEST(EvalDevelopment, BlockedPawnsKnightsAndShutInRooks) {
         EvalBoard b;
         ASSERT_TRUE(b.set(c.fen));
         if (c.turn) b.turn();
-        EXPECT_EQ(Development(b.board(), b.e.pos.Flipped), c.expected) << c.fen << (c.turn ? " turned" : "");
+        EXPECT_EQ(Development(b.board(), b.e.game.position().Flipped), c.expected) << c.fen << (c.turn ? " turned" : "");
     }
 }
 
@@ -121,7 +121,7 @@ TEST(EvalDevelopment, TurnedSquaresAreWhereTheRealPiecesStand) {
     EvalBoard b;
     ASSERT_TRUE(b.set("4k3/8/8/8/8/2N5/2P5/4K3 w - - 0 1"));
     b.turn();
-    EXPECT_EQ(b.e.pos.Flipped, 1);
+    EXPECT_EQ(b.e.game.position().Flipped, 1);
     EXPECT_EQ(b.board()[36], TopPawn);
     EXPECT_EQ(b.board()[46], TopKnight);
     EXPECT_EQ(b.board()[24], TopKing);

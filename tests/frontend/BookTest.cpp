@@ -24,7 +24,7 @@ std::vector<std::string> Type(TestEngine& t, const std::string& line) {
     t.console.output.clear();
     e.front.InputLine.assign(line);
     e.InterpretLine();
-    if (e.InputIsCoordinateMove()) e.TryUserMove(e.pos.topToMove() ? Mover::Engine : Mover::Opponent);
+    if (e.InputIsCoordinateMove()) e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
     return t.console.output;
 }
 
@@ -95,7 +95,7 @@ TEST(BookEncoding, KeyOfTheGameRecordInRealCoordinates) {
         Type(t, "e2e4");
         Type(t, "c7c5");
         Type(t, "g1f3");
-        EXPECT_EQ(BuildBookKey(e.pos), "UE+;_N") << engineWhite;
+        EXPECT_EQ(BuildBookKey(e.game.position()), "UE+;_N") << engineWhite;
     }
 }
 
@@ -168,7 +168,7 @@ TEST(BookLookUp, EveryExaminedEntryIsACandidateAtTheStart) {
     for (const auto& [draw, move] : cases) {
         BookEngine b(book, {draw});
         b.t.command("go");
-        ASSERT_EQ(b.e.pos.Flipped, 1);
+        ASSERT_EQ(b.e.game.position().Flipped, 1);
         EXPECT_EQ(MoveLine(EngineTurn(b.t)), move) << draw;
         EXPECT_EQ(b.e.front.BookMoveChosen, 1);
     }
@@ -221,28 +221,30 @@ TEST(BookLookUp, TheBookMoveFeedsTheEndOfTheTurn) {
     BookEngine b("UE-=e UE-=e UE-=e \n");
     Type(b.t, "e2e4");
     Engine& e = b.e;
-    e.search.BestRootIndex = 7;
-    e.search.IterationDepth = e.search.Horizon = e.search.NominalHorizon = 9;
-    e.search.StopSearch = 0;
+    e.driver.state().BestRootIndex = 7;
+    e.driver.state().IterationDepth = e.driver.state().Horizon = e.driver.state().NominalHorizon = 9;
+    e.driver.state().StopSearch = 0;
     // Everything else calls for resigning, but a book move never does.
     e.settings.ResignThreshold = 1;
-    e.search.Score = -5000;
-    e.front.Elapsed = 1000;
+    e.driver.state().Score = -5000;
+    e.driver.StartTurnClock();
+    b.t.clock.now += 1000;
+    e.driver.MeasureElapsed();
     e.LookUpBook();
     EXPECT_EQ(e.front.BookMoveChosen, 1);
-    EXPECT_EQ(e.search.BestRootIndex, 0);
-    EXPECT_EQ(e.pos.Moves.from(0, 1), 35);  // e7
-    EXPECT_EQ(e.pos.Moves.to(0, 1), 55);    // e5
-    EXPECT_EQ(e.pos.Moves.promotion(0, 1), 5);
-    EXPECT_EQ(e.search.StopSearch, 1);
-    EXPECT_EQ(e.search.IterationDepth, 2);
-    EXPECT_EQ(e.search.Horizon, 2);
-    EXPECT_EQ(e.search.NominalHorizon, 2);
+    EXPECT_EQ(e.driver.state().BestRootIndex, 0);
+    EXPECT_EQ(e.game.position().Moves.from(0, 1), 35);  // e7
+    EXPECT_EQ(e.game.position().Moves.to(0, 1), 55);    // e5
+    EXPECT_EQ(e.game.position().Moves.promotion(0, 1), 5);
+    EXPECT_EQ(e.driver.state().StopSearch, 1);
+    EXPECT_EQ(e.driver.state().IterationDepth, 2);
+    EXPECT_EQ(e.driver.state().Horizon, 2);
+    EXPECT_EQ(e.driver.state().NominalHorizon, 2);
     EXPECT_FALSE(e.ShouldResign());
     // The search board holds the game position with the ply-1 state.
-    EXPECT_EQ(e.pos.SearchBoard, e.pos.GameBoard);
-    EXPECT_EQ(e.pos.CastleRights[1], e.pos.CastleRights[0]);
-    EXPECT_EQ(e.pos.EpFile[1], e.pos.EpFile[0]);
+    EXPECT_EQ(e.game.position().SearchBoard, e.game.position().GameBoard);
+    EXPECT_EQ(e.game.position().CastleRights[1], e.game.position().CastleRights[0]);
+    EXPECT_EQ(e.game.position().EpFile[1], e.game.position().EpFile[0]);
 }
 
 TEST(BookLookUp, TextsAtTheConsoleInXboardModeAndInTheLog) {
@@ -261,8 +263,8 @@ TEST(BookLookUp, TextsAtTheConsoleInXboardModeAndInTheLog) {
         EXPECT_FALSE(Contains(out, ShortText(ThinkingHeader).str()));
         const std::string log = t.dir.read("Tarvolen.log");
         EXPECT_NE(log.find("Found position in openingbook. My choice: e5\nMy move: e7e5\n"), std::string::npos);
-        EXPECT_EQ(e.search.NodeCount, 0u);
-        EXPECT_EQ(e.pos.SideToMove, 0);
+        EXPECT_EQ(e.driver.state().NodeCount, 0u);
+        EXPECT_EQ(e.game.position().SideToMove, 0);
     }
 }
 
@@ -312,14 +314,14 @@ TEST(BookLookUp, OnlyLegalMovesOfTheEngineAreTaken) {
         b.t.command("force");
         for (const auto& move : c.game) Type(b.t, move);
         b.t.command("go");
-        ASSERT_EQ(b.e.pos.Flipped, 0) << c.name;
-        ASSERT_TRUE(b.e.pos.topToMove()) << c.name;
+        ASSERT_EQ(b.e.game.position().Flipped, 0) << c.name;
+        ASSERT_TRUE(b.e.game.position().topToMove()) << c.name;
         b.e.LookUpBook();
         EXPECT_EQ(b.e.front.BookMoveChosen, c.move[0] != '\0' ? 1 : 0) << c.name;
         if (c.move[0] != '\0') {
             EXPECT_EQ(MoveLine(EngineTurn(b.t)), c.move) << c.name;
         } else {
-            EXPECT_EQ(b.e.pos.SearchBoard, b.e.pos.GameBoard) << c.name;
+            EXPECT_EQ(b.e.game.position().SearchBoard, b.e.game.position().GameBoard) << c.name;
             // The turn goes on with a search and the book is left for the game.
             const std::vector<std::string> out = EngineTurn(b.t);
             EXPECT_EQ(b.e.front.OutOfBook, 1) << c.name;
@@ -363,8 +365,8 @@ TEST(BookLookUp, NoLookUpFromTheFiftiethHalfMove) {
         b.t.command("force");
         for (int i = 0; i < played; ++i) Type(b.t, cycle[i % 4]);
         b.t.command("go");
-        ASSERT_EQ(b.e.pos.GameMoveCount, played);
-        ASSERT_TRUE(b.e.pos.topToMove());
+        ASSERT_EQ(b.e.game.position().GameMoveCount, played);
+        ASSERT_TRUE(b.e.game.position().topToMove());
         b.e.LookUpBook();
         EXPECT_EQ(b.e.front.BookMoveChosen, played < 50 ? 1 : 0) << played;
     }

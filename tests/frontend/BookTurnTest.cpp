@@ -16,15 +16,15 @@ TEST(BookAfterTurn, MovesRecordedBeforeTheTurnStillMatch) {
     t.command("force");
     for (const char* move : {"e2e4", "e7e5"}) {
         e.front.InputLine.assign(move);
-        e.TryUserMove(e.pos.topToMove() ? Mover::Engine : Mover::Opponent);
+        e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
     }
     t.command("sd 2");  // without a book move the search ends quickly
     t.command("go");  // White to move: the board turns and the engine plays White
-    ASSERT_EQ(e.pos.Flipped, 1);
+    ASSERT_EQ(e.game.position().Flipped, 1);
     t.console.output.clear();
     do {
         e.EngineStage();
-    } while (e.search.NodeCount != 0 && e.front.ForceMode == 0);
+    } while (e.driver.state().NodeCount != 0 && e.front.ForceMode == 0);
     bool played = false;
     for (const auto& line : t.console.output) played = played || line == "move g1f3";
     EXPECT_TRUE(played) << ::testing::PrintToString(t.console.output);

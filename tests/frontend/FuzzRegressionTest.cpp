@@ -16,7 +16,7 @@ namespace {
 void EngineTurn(TestEngine& t) {
     Engine& e = *t.engine;
     e.time.FixedDepth = 2;
-    for (int pass = 0; pass < 200 && e.pos.topToMove() && e.front.ForceMode == 0; ++pass) {
+    for (int pass = 0; pass < 200 && e.game.position().topToMove() && e.front.ForceMode == 0; ++pass) {
         e.EngineStage();
         t.clock.now += 7;
     }
@@ -28,7 +28,7 @@ void Feed(TestEngine& t, const std::vector<std::string>& lines) {
         EngineTurn(t);
         e.front.InputLine.assign(line);
         e.InterpretLine();
-        if (e.InputIsCoordinateMove()) e.TryUserMove(e.pos.topToMove() ? Mover::Engine : Mover::Opponent);
+        if (e.InputIsCoordinateMove()) e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
     }
     EngineTurn(t);
 }
@@ -36,7 +36,7 @@ void Feed(TestEngine& t, const std::vector<std::string>& lines) {
 int KingsOnBoard(const Engine& e, PieceCode king) {
     int n = 0;
     for (int s = 21; s <= 98; ++s)
-        if (e.pos.GameBoard[s] == king) ++n;
+        if (e.game.position().GameBoard[s] == king) ++n;
     return n;
 }
 
@@ -54,9 +54,9 @@ TEST(FuzzRegression, KingCaptureSession) {
     Feed(t, {std::string("setboa\xc7\0!r7k5QK", 15), "go", "go"});
     if (KingsOnBoard(e, TopKing) == 1 && KingsOnBoard(e, BottomKing) == 1) {
         // Refused: the engine played both sides of the initial position.
-        EXPECT_EQ(e.pos.GameMoveCount, 2);
+        EXPECT_EQ(e.game.position().GameMoveCount, 2);
     } else {
-        EXPECT_EQ(e.pos.GameMoveCount, 1);  // the capture, and nothing after it
+        EXPECT_EQ(e.game.position().GameMoveCount, 1);  // the capture, and nothing after it
         EXPECT_EQ(e.front.ForceMode, 1);
     }
 }
@@ -69,11 +69,11 @@ TEST(FuzzRegression, EngineWithoutItsKingDoesNotSearch) {
     Feed(t, {"xboard", "setboard k7/8/8/8/8/8/6Q1/7K b - - 0 1"});
     ASSERT_EQ(KingsOnBoard(e, TopKing), 1);
     for (int s = 21; s <= 98; ++s)
-        if (e.pos.GameBoard[s] == TopKing) e.pos.GameBoard[s] = Empty;
+        if (e.game.position().GameBoard[s] == TopKing) e.game.position().GameBoard[s] = Empty;
     t.console.output.clear();
     Feed(t, {"go"});  // Black, the engine, is to move
-    EXPECT_FALSE(e.PrepareRoot());
-    EXPECT_EQ(e.pos.GameMoveCount, 0);
+    EXPECT_FALSE(e.driver.PrepareRoot());
+    EXPECT_EQ(e.game.position().GameMoveCount, 0);
     EXPECT_EQ(e.front.ForceMode, 1);
     for (const std::string& line : t.console.output) EXPECT_NE(line.rfind("move ", 0), 0u) << line;
 
@@ -82,10 +82,10 @@ TEST(FuzzRegression, EngineWithoutItsKingDoesNotSearch) {
     Engine& f = u.started();
     Feed(u, {"xboard", "setboard k7/8/8/8/8/8/6Q1/7K b - - 0 1"});
     for (int s = 21; s <= 98; ++s)
-        if (f.pos.GameBoard[s] == BottomKing) f.pos.GameBoard[s] = Empty;
+        if (f.game.position().GameBoard[s] == BottomKing) f.game.position().GameBoard[s] = Empty;
     Feed(u, {"go"});
-    EXPECT_FALSE(f.PrepareRoot());
-    EXPECT_EQ(f.pos.GameMoveCount, 0);
+    EXPECT_FALSE(f.driver.PrepareRoot());
+    EXPECT_EQ(f.game.position().GameMoveCount, 0);
     EXPECT_EQ(f.front.ForceMode, 1);
 }
 

@@ -64,7 +64,7 @@ TEST(Interpreter, ClockSetsTheTargetFromTheRemainingTime) {
         TestEngine t;
         Engine& e = t.started();
         t.command(c.level);
-        e.front.EngineMoveCount = c.engineMoves;
+        e.game.SetMoveCounts(c.engineMoves, e.game.OpponentMoveCount());
         EXPECT_TRUE(t.command(c.time).empty());
         EXPECT_EQ(e.time.RemainingClock, c.remaining) << c.time;
         EXPECT_EQ(e.time.ClockTimeTarget, c.target) << c.time;
@@ -106,15 +106,15 @@ TEST(Interpreter, ForceGoAndNew) {
     // White to move with the engine playing Black: "go" turns the board.
     t.command("go");
     EXPECT_EQ(e.front.ForceMode, 0);
-    EXPECT_EQ(e.pos.Flipped, 1);
-    EXPECT_TRUE(e.pos.topToMove());
+    EXPECT_EQ(e.game.position().Flipped, 1);
+    EXPECT_TRUE(e.game.position().topToMove());
     // Now the engine's colour is to move: "go" only leaves force mode.
     t.command("force");
     t.command("go");
-    EXPECT_EQ(e.pos.Flipped, 1);
+    EXPECT_EQ(e.game.position().Flipped, 1);
     EXPECT_EQ(e.front.ForceMode, 0);
     t.command("new");
-    EXPECT_EQ(e.pos.Flipped, 0);
+    EXPECT_EQ(e.game.position().Flipped, 0);
     EXPECT_EQ(e.time.MoveTimeTarget, 500);
     t.command("quit");
     EXPECT_EQ(e.front.QuitRequested, 1);
@@ -152,10 +152,10 @@ TEST(Interpreter, SetboardReadsSideCastlingAndEnPassant) {
         TestEngine t;
         Engine& e = t.started();
         t.command(std::string("setboard ") + c.fen);
-        EXPECT_EQ(e.pos.SideToMove, c.side) << c.fen;
-        EXPECT_EQ(e.pos.CastleRights[0], c.castle) << c.fen;
-        EXPECT_EQ(e.pos.EpFile[0], c.ep) << c.fen;
-        EXPECT_EQ(e.pos.Flipped, 0);
+        EXPECT_EQ(e.game.position().SideToMove, c.side) << c.fen;
+        EXPECT_EQ(e.game.position().CastleRights[0], c.castle) << c.fen;
+        EXPECT_EQ(e.game.position().EpFile[0], c.ep) << c.fen;
+        EXPECT_EQ(e.game.position().Flipped, 0);
         EXPECT_EQ(e.front.ForceMode, 1);
         EXPECT_EQ(e.front.OutOfBook, 1);
     }
@@ -166,15 +166,15 @@ TEST(Interpreter, SetboardPlacesThePiecesAndCheckFlags) {
     Engine& e = t.started();
     // White king on e1 checked by a black rook on e8; black king on a8.
     t.command("setboard k3r3/8/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(e.pos.GameBoard[21], TopKing);
-    EXPECT_EQ(e.pos.GameBoard[25], TopRook);
-    EXPECT_EQ(e.pos.GameBoard[95], BottomKing);
+    EXPECT_EQ(e.game.position().GameBoard[21], TopKing);
+    EXPECT_EQ(e.game.position().GameBoard[25], TopRook);
+    EXPECT_EQ(e.game.position().GameBoard[95], BottomKing);
     int occupied = 0;
     for (int s = 21; s <= 98; ++s)
-        if (e.pos.GameBoard[s] != Empty && e.pos.GameBoard[s] != Border) ++occupied;
+        if (e.game.position().GameBoard[s] != Empty && e.game.position().GameBoard[s] != Border) ++occupied;
     EXPECT_EQ(occupied, 3);
-    EXPECT_EQ(e.pos.BottomInCheck[0], 1);
-    EXPECT_EQ(e.pos.TopInCheck[0], 0);
+    EXPECT_EQ(e.game.position().BottomInCheck[0], 1);
+    EXPECT_EQ(e.game.position().TopInCheck[0], 0);
 }
 
 TEST(Interpreter, RefusedSetboardKeepsEverything) {
@@ -182,8 +182,8 @@ TEST(Interpreter, RefusedSetboardKeepsEverything) {
     Engine& e = t.started();
     t.command("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
     e.front.ForceMode = 0;
-    e.front.EngineMoveCount = 5;
-    const Position before = e.pos;
+    e.game.SetMoveCounts(5, e.game.OpponentMoveCount());
+    const Position before = e.game.position();
     const std::vector<std::string> shown = t.command("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1 extra/kk");
     ASSERT_EQ(shown.size(), 13u);
     EXPECT_EQ(shown[2], ". . . . k . . .  8");
@@ -191,8 +191,8 @@ TEST(Interpreter, RefusedSetboardKeepsEverything) {
     e.front.ForceMode = 0;
     EXPECT_EQ(t.command("setboard 4k3/8/8/8/8/8/8/4R2R w K - 0 1"),
               std::vector<std::string>{"tellusererror Illegal position"});
-    EXPECT_EQ(e.pos.GameBoard, before.GameBoard);
-    EXPECT_EQ(e.pos.CastleRights[0], before.CastleRights[0]);
+    EXPECT_EQ(e.game.position().GameBoard, before.GameBoard);
+    EXPECT_EQ(e.game.position().CastleRights[0], before.CastleRights[0]);
     EXPECT_EQ(e.front.ForceMode, 0);
 }
 

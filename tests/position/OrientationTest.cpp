@@ -21,9 +21,9 @@ TEST(Orientation, CoordinateParseInBothOrientations) {
     for (const Case& c : cases) {
         Position pos;
         pos.Flipped = c.flipped;
-        ParseCoordinateMove(pos, c.text);
-        EXPECT_EQ(pos.ParsedFrom, c.from) << c.text << " flipped " << int(c.flipped);
-        EXPECT_EQ(pos.ParsedTo, c.to) << c.text << " flipped " << int(c.flipped);
+        const MovePair parsed = ParseCoordinateMove(pos, c.text);
+        EXPECT_EQ(parsed.from, c.from) << c.text << " flipped " << int(c.flipped);
+        EXPECT_EQ(parsed.to, c.to) << c.text << " flipped " << int(c.flipped);
     }
 }
 
@@ -50,43 +50,43 @@ TEST(Orientation, ColourSwap) {
 TEST(Orientation, GoAtTheStartTurnsTheBoard) {
     TestEngine t;
     Engine& e = t.started();
-    e.pos.EpFile[0] = 4;
-    e.pos.CastleRights[0] = 30;
-    e.pos.TopInCheck[0] = 1;
-    e.front.EngineMoveCount = 3;
-    e.front.OpponentMoveCount = 4;
+    e.game.position().EpFile[0] = 4;
+    e.game.position().CastleRights[0] = 30;
+    e.game.position().TopInCheck[0] = 1;
+    e.game.SetMoveCounts(3, e.game.OpponentMoveCount());
+    e.game.SetMoveCounts(e.game.EngineMoveCount(), 4);
     t.command("go");
 
-    EXPECT_EQ(e.pos.Flipped, 1);
+    EXPECT_EQ(e.game.position().Flipped, 1);
     // White's pieces are now the top side, on squares 21..38 with the king on 24.
     const std::array<PieceCode, 8> whiteHome{4, 2, 3, 6, 5, 3, 2, 4};  // h1 g1 f1 e1 d1 c1 b1 a1
     for (int column = 0; column < 8; ++column) {
-        EXPECT_EQ(e.pos.GameBoard[21 + column], whiteHome[column]);
-        EXPECT_EQ(e.pos.GameBoard[31 + column], TopPawn);
-        EXPECT_EQ(e.pos.GameBoard[81 + column], BottomPawn);
+        EXPECT_EQ(e.game.position().GameBoard[21 + column], whiteHome[column]);
+        EXPECT_EQ(e.game.position().GameBoard[31 + column], TopPawn);
+        EXPECT_EQ(e.game.position().GameBoard[81 + column], BottomPawn);
     }
-    EXPECT_EQ(e.pos.GameBoard[24], TopKing);
-    EXPECT_EQ(e.pos.GameBoard[94], BottomKing);
-    EXPECT_EQ(e.pos.CastleRights[0], 3);
-    EXPECT_EQ(e.pos.EpFile[0], 3);
-    EXPECT_EQ(e.pos.TopInCheck[0], 0);
-    EXPECT_EQ(e.pos.BottomInCheck[0], 1);
-    EXPECT_EQ(e.front.EngineMoveCount, 4);
-    EXPECT_EQ(e.front.OpponentMoveCount, 3);
-    for (int s : {0, 20, 29, 30, 99, 110, 120}) EXPECT_EQ(e.pos.GameBoard[s], Border);
+    EXPECT_EQ(e.game.position().GameBoard[24], TopKing);
+    EXPECT_EQ(e.game.position().GameBoard[94], BottomKing);
+    EXPECT_EQ(e.game.position().CastleRights[0], 3);
+    EXPECT_EQ(e.game.position().EpFile[0], 3);
+    EXPECT_EQ(e.game.position().TopInCheck[0], 0);
+    EXPECT_EQ(e.game.position().BottomInCheck[0], 1);
+    EXPECT_EQ(e.game.EngineMoveCount(), 4);
+    EXPECT_EQ(e.game.OpponentMoveCount(), 3);
+    for (int s : {0, 20, 29, 30, 99, 110, 120}) EXPECT_EQ(e.game.position().GameBoard[s], Border);
 
     // Seen from Black's side now, White in upper case.
-    EXPECT_EQ(BoardRowText(e.pos, 0), "R N B K Q B N R  1");
-    EXPECT_EQ(BoardRowText(e.pos, 1), "P P P P P P P P  2");
-    EXPECT_EQ(BoardRowText(e.pos, 7), "r n b k q b n r  8");
-    EXPECT_EQ(BoardFooterText(e.pos), "h g f e d c b a");
+    EXPECT_EQ(BoardRowText(e.game.position(), 0), "R N B K Q B N R  1");
+    EXPECT_EQ(BoardRowText(e.game.position(), 1), "P P P P P P P P  2");
+    EXPECT_EQ(BoardRowText(e.game.position(), 7), "r n b k q b n r  8");
+    EXPECT_EQ(BoardFooterText(e.game.position()), "h g f e d c b a");
 
     // Turning twice gives the position back.
     e.TurnBoard();
-    EXPECT_EQ(e.pos.Flipped, 0);
-    EXPECT_EQ(e.pos.CastleRights[0], 30);
-    EXPECT_EQ(e.pos.EpFile[0], 4);
-    EXPECT_EQ(BoardRowText(e.pos, 0), "r n b q k b n r  8");
+    EXPECT_EQ(e.game.position().Flipped, 0);
+    EXPECT_EQ(e.game.position().CastleRights[0], 30);
+    EXPECT_EQ(e.game.position().EpFile[0], 4);
+    EXPECT_EQ(BoardRowText(e.game.position(), 0), "r n b q k b n r  8");
 }
 
 TEST(Orientation, NoEnPassantStaysNone) {
@@ -112,9 +112,9 @@ TEST(Frame, FreshBoardsHaveBorderOnEveryFrameCell) {
     for (int s = 0; s < BoardCells; ++s) {
         const bool playing = s >= 21 && s <= 98 && s % 10 >= 1 && s % 10 <= 8;
         if (!playing) {
-            EXPECT_EQ(e.pos.GameBoard[s], Border) << s;
-            EXPECT_EQ(e.pos.SearchBoard[s], Border) << s;
-            EXPECT_EQ(e.pos.LineBoard[s], Border) << s;
+            EXPECT_EQ(e.game.position().GameBoard[s], Border) << s;
+            EXPECT_EQ(e.game.position().SearchBoard[s], Border) << s;
+            EXPECT_EQ(e.game.position().LineBoard[s], Border) << s;
         }
     }
 }

@@ -56,23 +56,21 @@ inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std:
     t.command("setboard " + fen);
     t.command("sd " + std::to_string(depth));
     t.command("go");  // the engine plays the side to move
-    e.front.BookMoveChosen = 0;
-    e.StartTurnClock();
+    e.front.BookMoveChosen = false;
+    e.driver.StartTurnClock();
     SearchOutcome out;
-    if (!e.PrepareRoot()) return out;
+    if (!e.driver.PrepareRoot()) return out;
+    // The clock stands still, so only the depth ends the turn.
     do {
         e.settings.SpeedLimit = static_cast<std::int16_t>(interval());
-        e.search.ReturnCounter = 0;
-        e.search.ResumePly = 1;
-        RunSearchSteps(e.searchContext);
-        if (e.search.RootFinished == 1) EndIteration(e.searchContext, e.time.FixedDepth, e.front.Elapsed);
-    } while (e.search.StopSearch == 0 && e.search.IterationDepth <= 40);
-    const int best = e.search.BestRootIndex;
-    out.move = MoveToText(e.pos, e.pos.Moves.from(best, 1), e.pos.Moves.to(best, 1)).str();
-    out.score = e.search.Score;
-    out.nodes = e.search.NodeCount;
-    out.quiescenceNodes = e.search.QuiescenceCount;
-    out.maxPly = e.search.MaxPlyReached;
+        e.driver.RunSlice();
+    } while (!e.driver.Checkpoint(false, e.time, e.game.EngineMoveCount()));
+    const LineMove best = e.driver.BestMove();
+    out.move = MoveToText(e.game.position(), best.from, best.to).str();
+    out.score = e.driver.state().Score;
+    out.nodes = e.driver.state().NodeCount;
+    out.quiescenceNodes = e.driver.state().QuiescenceCount;
+    out.maxPly = e.driver.state().MaxPlyReached;
     return out;
 }
 

@@ -92,17 +92,17 @@ TEST(Search, ThirdRepetitionScoresZero) {
     const char* moves[] = {"h8h7", "g1g2", "h7h8", "g2g1", "h8h7", "g1g2", "h7h8", "g2g1"};
     for (const char* m : moves) {
         e.front.InputLine.assign(m);
-        e.TryUserMove(e.pos.topToMove() ? Mover::Engine : Mover::Opponent);
+        e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
     }
-    ASSERT_EQ(e.pos.HalfmoveClock, 8);
-    ASSERT_TRUE(e.pos.topToMove());
+    ASSERT_EQ(e.game.position().HalfmoveClock, 8);
+    ASSERT_TRUE(e.game.position().topToMove());
     t.command("sd 4");
     t.command("go");
     t.console.output.clear();
     do {
         e.EngineStage();
-    } while (e.search.NodeCount != 0);
-    EXPECT_EQ(e.search.Score, 0);
+    } while (e.driver.state().NodeCount != 0);
+    EXPECT_EQ(e.driver.state().Score, 0);
     const auto& out = t.console.output;
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out[out.size() - 2], "move h8h7");
@@ -119,7 +119,7 @@ TEST(Search, NoLegalMoveAtTheRootMeansNoSearch) {
     e.EngineStage();
     EXPECT_TRUE(t.console.output.empty());
     EXPECT_EQ(e.front.ForceMode, 1);
-    EXPECT_EQ(e.search.NodeCount, 0u);
+    EXPECT_EQ(e.driver.state().NodeCount, 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The time limit of a turn, the stop test and the score texts.
 #include <gtest/gtest.h>
 
-#include "search/ThinkingOutput.h"
+#include "frontend/ThinkingOutput.h"
 #include "search/TimeManagement.h"
 #include "support/EngineFixture.h"
 
@@ -90,14 +90,14 @@ TEST(StopTest, TheTurnEndsOnceTheLimitIsPassed) {
     t.console.output.clear();
     e.EngineStage();  // the first slice; no time has passed
     for (const auto& line : t.console.output) EXPECT_NE(line.rfind("move ", 0), 0u) << line;
-    ASSERT_NE(e.search.NodeCount, 0u);
+    ASSERT_NE(e.driver.state().NodeCount, 0u);
     t.clock.now += 90;
     e.EngineStage();
     for (const auto& line : t.console.output) EXPECT_NE(line.rfind("move ", 0), 0u) << line;
     t.clock.now += 1;
     e.EngineStage();
     EXPECT_EQ(t.console.output.back().rfind("move ", 0), 0u);
-    EXPECT_EQ(e.search.NodeCount, 0u);
+    EXPECT_EQ(e.driver.state().NodeCount, 0u);
 }
 
 TEST(FormatScore, PawnsWithTwoDecimals) {
@@ -128,9 +128,11 @@ TEST(Resignation, ThresholdDepthAndTime) {
         TestEngine t;
         Engine& e = t.started();
         e.settings.ResignThreshold = c.threshold;
-        e.search.Score = c.score;
-        e.search.IterationDepth = c.iterationDepth;
-        e.front.Elapsed = c.elapsed;
+        e.driver.state().Score = c.score;
+        e.driver.state().IterationDepth = c.iterationDepth;
+        e.driver.StartTurnClock();
+        t.clock.now += c.elapsed;
+        e.driver.MeasureElapsed();
         EXPECT_EQ(e.ShouldResign(), c.resigns) << c.score << " depth " << int(c.iterationDepth);
     }
 }

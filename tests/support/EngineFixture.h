@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/Engine.h"
+#include "frontend/EngineAssembly.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 
@@ -17,9 +17,12 @@ struct TestEngine {
     ScriptedConsole console;
     ManualClock clock;
     ScriptedRandom random;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<EngineAssembly> parts;
+    Engine* engine;
 
-    TestEngine() : engine(std::make_unique<Engine>(console, clock, random, TextFiles(dir.str()))) {}
+    TestEngine()
+        : parts(std::make_unique<EngineAssembly>(console, clock, random, TextFiles(dir.str()))),
+          engine(&parts->engine) {}
 
     // Runs the start-up and forgets what it printed.
     Engine& started() {

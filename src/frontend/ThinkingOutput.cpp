@@ -1,0 +1,148 @@
+// The thinking output: one line each time the root result changes, with the
+// expected line read back from the hash table, and the statistics at the end
+// of a turn.
+#include "frontend/ThinkingOutput.h"
+
+#include <cstdlib>
+
+#include "frontend/Engine.h"
+#include "hash/HashTable.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "position/Notation.h"
+#include "search/Search.h"
+
+namespace tarvolen {
+
+MoveText FormatScore(std::int16_t score) {
+    MoveText text;
+    if (score < 0) text.append('-');
+    const int magnitude = std::abs(static_cast<int>(score));
+    text.appendNumber(magnitude / 100).append('.');
+    const int cents = magnitude % 100;
+    if (cents > 9)
+        text.appendNumber(cents);
+    else
+        text.append('0').appendNumber(cents);
+    return text;
+}
+
+namespace {
+// The ply whose list and state replay the line: beyond the deepest ply the
+// search enters.
+constexpr std::uint8_t LinePly = 58;
+// No move is added to a line that has grown past this many characters.
+constexpr std::size_t ThinkingLineRoom = 230;
+
+void PadTo(ShortText& s, std::size_t start, std::size_t width) {
+    const std::size_t used = s.size() - start;
+    if (used < width) s.appendBlanks(width - used);
+}
+}  // namespace
+
+void Engine::PrintThinkingHeader() {
+    out.line(ThinkingHeader);
+    out.line("------------------------------------------------------------");
+    out.log(ThinkingHeader);
+    out.log("------------------------------------------------------------");
+}
+
+void Engine::ReportIteration(const IterationRecord& r) {
+    if (front.BookMoveChosen == 1) return;
+    Position& pos = game.position();
+
+    ShortText line;
+    line.appendNumber(r.depth).appendBlanks(r.depth < 10 ? 3 : 2);
+    std::size_t start = line.size();
+    line.appendNumber(r.score == -1 ? 0 : r.score);
+    PadTo(line, start, 7);
+    start = line.size();
+    line.appendNumber(r.elapsed);
+    PadTo(line, start, 9);
+    start = line.size();
+    line.appendNumber(static_cast<std::int64_t>(r.nodes));
+    PadTo(line, start, 11);
+
+    // The moves are named by replaying them on a scratch ply of the search
+    // board, which is put back afterwards.
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            pos.LineBoard[SquareAt(row, column)] = pos.SearchBoard[SquareAt(row, column)];
+    const std::uint8_t savedPly = pos.CurrentPly;
+    CopyGameToSearch(pos);
+    pos.CastleRights[LinePly] = pos.CastleRights[0];
+    pos.EpFile[LinePly] = pos.EpFile[0];
+    auto play = [&](const LineMove& m) {
+        pos.Moves.from(0, LinePly) = m.from;
+        pos.Moves.to(0, LinePly) = m.to;
+        pos.Moves.promotion(0, LinePly) = m.promotion;
+        MakeMove(pos, 0, LinePly);
+    };
+
+    line.append(MoveToSan(pos, r.best.from, r.best.to, r.best.promotion).view());
+    play(r.best);
+    if (BottomKingInCheck(pos.SearchBoard) == 1) line.append('+');
+    pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
+    pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
+
+    if (r.failedHigh) line.append(" < + >");
+    if (r.failedLow) line.append(" < - >");
+    const int score = r.score;
+    if (!r.failedHigh && !r.failedLow &&
+        ((score > -RootBound && score < -MateScoreBound) || (score > MateScoreBound && score < RootBound))) {
+        const int n = score < 0 ? (score + RootBound) / 2 : (RootBound - score) / 2;
+        line.append(" <M").appendNumber(n).append('>');
+    }
+
+    // The expected line, as long as the text has room.
+    for (int k = 0; k < r.lineLength; ++k) {
+        const LineMove& m = r.line[static_cast<std::size_t>(k)];
+        pos.CurrentPly = LinePly;
+        line.append(' ').append(MoveToSan(pos, m.from, m.to, m.promotion).view());
+        if (k == 0) front.HintMove.assign(MoveToText(pos, m.from, m.to).view());
+        play(m);
+        if (BottomKingInCheck(pos.SearchBoard) == 1 || TopKingInCheck(pos.SearchBoard) == 1) line.append('+');
+        pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
+        pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
+        if (line.size() > ThinkingLineRoom) break;
+    }
+
+    out.line(line.view());
+    out.log(line.view());
+    thinking.KibitzLine.clear();
+    if (line.size() > ThinkingMovesColumn) thinking.KibitzLine.assign(line.view().substr(ThinkingMovesColumn));
+    thinking.LastPrintedDepth = r.depth;
+
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            pos.SearchBoard[SquareAt(row, column)] = pos.LineBoard[SquareAt(row, column)];
+    pos.CurrentPly = savedPly;
+}
+
+void Engine::PrintSearchStatistics() {
+    const SearchState& search = driver.state();
+    const LineMove best = driver.BestMove();
+    // The coordinate text needs only the squares and the orientation.
+    out.log(ShortText("My move: ").append(MoveToText(game.position(), best.from, best.to).view()).view());
+    if (front.BookMoveChosen == 1) return;
+    const std::int64_t nodes = static_cast<std::int64_t>(search.NodeCount);
+    const std::int64_t elapsed = driver.Elapsed();
+    const std::int64_t nps = elapsed > 100 ? (nodes / elapsed) * 100 : nodes;
+    ShortText line = ShortText("Total nodes:").appendNumber(nodes).append(" n/sec:").appendNumber(nps);
+    std::int64_t q = 0;
+    if (nodes > 100) {
+        q = static_cast<std::int64_t>(search.QuiescenceCount) / (nodes / 100);
+        line.append("  (q-nodes:").appendNumber(q).append("% max depth:").appendNumber(search.MaxPlyReached).append(')');
+    }
+    out.line(line.view());
+    out.log(ShortText("Total nodes: ").appendNumber(nodes).view());
+    out.log(ShortText("n/sec: ").appendNumber(nps).view());
+    thinking.NpsText.assign(ToDecimal(nps).view());
+    if (nodes > 100) {
+        out.log(ShortText("q-nodes: ").appendNumber(q).append('%').view());
+        thinking.QuiescencePercentText.assign(ToDecimal(q).view());
+    }
+    out.log(ShortText("Max depth: ").appendNumber(search.MaxPlyReached).view());
+}
+
+}  // namespace tarvolen

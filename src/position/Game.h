@@ -1,0 +1,82 @@
+// The game: the position as the players see it, its history for repetition
+// claims, the record of the half-moves played, and the rules of playing a
+// move on it: reading a position text, finding a legal move, playing it with
+// all its bookkeeping, and the end-of-game test after it.  The game knows
+// nothing of searching or of texts shown to anybody; the front end asks and
+// prints.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "position/GameEnd.h"
+#include "position/Position.h"
+#include "position/Side.h"
+
+namespace tarvolen {
+
+class Game {
+public:
+    Game();
+
+    Position& position() { return *pos_; }
+    const Position& position() const { return *pos_; }
+
+    // Repetition keys, like every position key, depend on the size of the
+    // transposition table: the front end sets it once the table exists.
+    void SetKeyTableSize(std::int32_t entries) { keyTableSize_ = entries; }
+
+    // The initial position with White to move and the engine playing Black:
+    // both boards, the per-ply position state, the move lists, the record,
+    // the counters and the first history entry.
+    void NewGame();
+
+    // Reads a position text (placement, side to move, castling letters and
+    // the en-passant square, as in FEN) from 'text'.  A position the engine
+    // cannot play is refused and changes nothing: not one king a side, more
+    // than 16 men a side, a pawn on its first or last rank, or the side not
+    // to move in check.  An accepted position starts a game of its own, with
+    // the engine's pieces Black and an empty record.
+    bool SetUpPosition(std::string_view text);
+
+    // The board turned by half a turn with the colours exchanged: the engine
+    // takes the other colour.
+    void Turn();
+
+    // The slot, at 'ply', of side S's first generated move from-to (a
+    // promotion finds the queen) when that move does not leave S's king
+    // attacked; -1 otherwise.  Generates from the game position and leaves
+    // the search board equal to the game board.
+    template <Side S>
+    int FindLegalMove(Square from, Square to, std::uint8_t ply);
+
+    // Plays the move from-to of side S, already made at ply 1 of the search
+    // board, on the game: fifty-move count, repetition history, game board,
+    // record and move counters; then tests the end of the game, whose claims
+    // it returns.
+    template <Side S>
+    GameEndClaims PlayMadeMove(Square from, Square to);
+
+    // Half-moves each colour has played in this game (the engine's decide
+    // where it stands in a time control).
+    std::int16_t EngineMoveCount() const { return engineMoves_; }
+    std::int16_t OpponentMoveCount() const { return opponentMoves_; }
+    void SetMoveCounts(std::int16_t engine, std::int16_t opponent) {
+        engineMoves_ = engine;
+        opponentMoves_ = opponent;
+    }
+
+private:
+    // Writes the repetition-history entry at HalfmoveClock for the position
+    // on the search board.
+    void RecordPosition(std::uint8_t keySide, std::uint8_t castle, std::uint8_t ep, std::uint8_t side);
+    void RecordStartingPosition();
+
+    std::unique_ptr<Position> pos_;
+    std::int32_t keyTableSize_ = 0;
+    std::int16_t engineMoves_ = 0;
+    std::int16_t opponentMoves_ = 0;
+};
+
+}  // namespace tarvolen

@@ -1,0 +1,361 @@
+#include "search/SearchDriver.h"
+
+#include <array>
+
+#include "eval/Evaluate.h"
+#include "position/Attacks.h"
+#include "position/Generate.h"
+#include "position/Keys.h"
+#include "position/MakeMove.h"
+#include "search/PreScore.h"
+
+namespace tarvolen {
+
+namespace {
+
+// The ply whose list and state replay the expected line: beyond the deepest
+// ply the search enters.
+constexpr std::uint8_t LinePly = 58;
+
+// Knights and bishops 3, rooks 5, queens 9, over the search board.
+int PieceMaterial(const Position& pos, bool top) {
+    int total = 0;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            int code = pos.SearchBoard[SquareAt(row, column)];
+            if (!top) code -= 10;
+            if (code == TopKnight || code == TopBishop) total += 3;
+            if (code == TopRook) total += 5;
+            if (code == TopQueen) total += 9;
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+SearchDriver::SearchDriver(Position& pos, HashTable& hash, EvalState& eval, const SearchOptions& options,
+                           Clock& clock, Random& random)
+    : pos_(pos), hash_(hash), eval_(eval), options_(options), clock_(clock), random_(random),
+      context_{pos, s_, hash, eval, options, *this} {}
+
+// ---------------------------------------------------------------------------
+// Games and turns
+
+void SearchDriver::NewGame() {
+    for (int p = 0; p < PlyCount; ++p) {
+        s_.SearchMoveIndex[p] = FreshNode;
+        s_.Killer1[p] = NoKiller;
+        s_.Killer2[p] = NoKiller;
+        s_.NullMoveMarker[p] = 0;
+        s_.ChildReturned[p] = 0;
+        s_.ExtendedHere[p] = 0;
+        s_.CheckingQuiescence[p] = 0;
+    }
+    eval_.Pawns.clear();
+    s_.NodeCount = 0;
+    s_.QuiescenceCount = 0;
+    elapsed_ = 0;
+    hash_.clear();
+    s_.MaxPlyReached = 0;
+    eval_.VaryBonus.fill(0);
+    if (options_.VaryMoves)
+        for (auto& bonus : eval_.VaryBonus) bonus = static_cast<std::int16_t>(static_cast<int>(random_.below(3)) - 1);
+}
+
+void SearchDriver::StartTurnClock() {
+    turnClock_ = clock_.hundredths();
+    elapsed_ = 0;
+}
+
+void SearchDriver::MeasureElapsed() { elapsed_ = clock_.hundredths() - turnClock_; }
+
+void SearchDriver::StartTurn() {
+    s_.SpeedReference = 0;
+    s_.Score = 0;
+}
+
+void SearchDriver::EndTurn(bool bookMove) {
+    if (!bookMove) AgeHash(hash_);
+    s_.NodeCount = 0;
+    s_.QuiescenceCount = 0;
+    s_.MaxPlyReached = 0;
+}
+
+LineMove SearchDriver::BestMove() const {
+    const int best = s_.BestRootIndex;
+    return LineMove{pos_.Moves.from(best, 1), pos_.Moves.to(best, 1), pos_.Moves.promotion(best, 1)};
+}
+
+void SearchDriver::ChooseBookMove(Square from, Square to) {
+    pos_.Moves.from(0, 1) = from;
+    pos_.Moves.to(0, 1) = to;
+    pos_.Moves.promotion(0, 1) = TopQueen;
+    s_.BestRootIndex = 0;
+    // Straight to the end of the turn; the depth of 2 keeps a book move
+    // from ever looking like a deep search that calls for resigning.
+    s_.StopSearch = 1;
+    s_.IterationDepth = s_.Horizon = s_.NominalHorizon = 2;
+}
+
+// ---------------------------------------------------------------------------
+// The root
+
+bool SearchDriver::PrepareRoot() {
+    Position& pos = pos_;
+    SearchState& s = s_;
+    for (int p = 1; p < PlyCount; ++p) {
+        pos.LastMoveIndex[p] = NoMoves;
+        s.SearchMoveIndex[p] = FreshNode;
+        s.LegalCountdown[p] = 254;
+        s.BestFrom[p] = NoMoveSquare;
+        s.BestTo[p] = NoMoveSquare;
+        pos.CastleRights[p] = pos.CastleRights[0];
+        pos.EpFile[p] = NoEnPassant;
+        pos.TopInCheck[p] = 0;
+        pos.BottomInCheck[p] = 0;
+        s.NullMoveMarker[p] = 0;
+        s.CheckExtensions[p] = 0;
+        s.CheckCredit[p] = 0;
+        s.PlyKey[p] = 0;
+        s.PlyLock[p] = 0;
+        s.PlyLock8[p] = 0;
+        s.ChildReturned[p] = 0;
+        s.ExtendedHere[p] = 0;
+        s.CheckingQuiescence[p] = 0;
+        s.SavedLastMoveIndex[p] = 0;
+    }
+    pos.LastMoveIndex[0] = NoMoves;
+    s.SearchMoveIndex[0] = FreshNode;
+    s.LegalCountdown[0] = 254;
+    s.BestFrom[0] = NoMoveSquare;
+    s.BestTo[0] = NoMoveSquare;
+    s.BestRootIndex = 0;
+    s.RootFinished = 0;
+    s.StopSearch = 0;
+    pos.CurrentPly = 1;
+    s.IterationDepth = s.Horizon = s.NominalHorizon = 2;
+
+    CopyGameToSearch(pos);
+    pos.CastleRights[1] = pos.CastleRights[0];
+    pos.EpFile[1] = pos.EpFile[0];
+    pos.TopInCheck[1] = TopKingInCheck(pos.SearchBoard);
+    pos.BottomInCheck[1] = BottomKingInCheck(pos.SearchBoard);
+
+    const std::uint8_t topKing = static_cast<std::uint8_t>(FindKing<Side::Top>(pos.SearchBoard));
+    const std::uint8_t bottomKing = static_cast<std::uint8_t>(FindKing<Side::Bottom>(pos.SearchBoard));
+    // Without both kings there is nothing to search (and no square to test
+    // attacks on).
+    if (topKing == 0 || bottomKing == 0) {
+        pos.LastMoveIndex[1] = NoMoves;
+        return false;
+    }
+    for (int p = 0; p <= 2; ++p) {
+        pos.TopKingSquare[p] = topKing;
+        pos.BottomKingSquare[p] = bottomKing;
+    }
+
+    const HashKey rootKey = ComputeHashKey(pos, hash_.HashEntries, 1, pos.CastleRights[1], pos.EpFile[1]);
+    s.PlyKey[1] = rootKey.key;
+    s.PlyLock[1] = rootKey.lock;
+    s.PlyLock8[1] = rootKey.check;
+
+    const PositionSignature signature = ComputeSignature(pos);
+    s.RootSignaturePawns = signature.pawns;
+    s.RootSignatureMen = signature.men;
+
+    s.ThinkFactor = static_cast<std::uint8_t>(75 + random_.below(40));
+    s.RestartCount = 0;
+
+    const int topMaterial = PieceMaterial(pos, true), bottomMaterial = PieceMaterial(pos, false);
+    s.TopEndgame = topMaterial < 4 ? 1 : 0;
+    s.BottomEndgame = bottomMaterial < 4 ? 1 : 0;
+    s.CheckExtensionLimit = (topMaterial == 0 || bottomMaterial == 0) ? 0 : 1;
+    if (!options_.SelectiveSearch) s.TopEndgame = s.BottomEndgame = 1;
+
+    s.TopPawnOnSeventh = 0;
+    s.BottomPawnOnSeventh = 0;
+    for (int column = 0; column < 8; ++column) {
+        if (pos.SearchBoard[81 + column] == TopPawn) s.TopPawnOnSeventh = 1;
+        if (pos.SearchBoard[31 + column] == BottomPawn) s.BottomPawnOnSeventh = 1;
+    }
+
+    // The move stored for the root position is tried first.
+    s.HashMove = NoMove;
+    if (hash_.HashLockTable[rootKey.key] == rootKey.lock && hash_.HashCheckTable[rootKey.key] == rootKey.check)
+        s.HashMove = MovePair{hash_.HashFrom[rootKey.key], hash_.HashTo[rootKey.key]};
+
+    // Legal root moves only, in generation order.
+    const std::uint8_t last = GenerateMoves<Side::Top>(pos, OrderingHintsAt(pos, s, 1), 1);
+    int kept = 0;
+    if (last != NoMoves) {
+        SavePosition(pos, 1);
+        for (int i = 0; i <= last; ++i) {
+            MakeMove(pos, static_cast<std::uint8_t>(i), 1);
+            const bool legal = BottomAttackCount(pos.SearchBoard, pos.TopKingSquare[2]) == 0;
+            UnmakeMove(pos, static_cast<std::uint8_t>(i), 1);
+            if (!legal) continue;
+            pos.Moves.from(kept, 1) = pos.Moves.from(i, 1);
+            pos.Moves.to(kept, 1) = pos.Moves.to(i, 1);
+            pos.Moves.promotion(kept, 1) = pos.Moves.promotion(i, 1);
+            ++kept;
+        }
+    }
+    pos.LastMoveIndex[1] = kept == 0 ? NoMoves : static_cast<std::uint8_t>(kept - 1);
+    if (kept == 0) return false;
+
+    PreScoreMoves(pos, s, eval_, options_);
+    SetUpRootBoard(pos);
+
+    const std::int16_t credit = pos.TopInCheck[1] != 0 ? CheckCreditPerCheck : 0;
+    for (int p = 0; p <= 2; ++p) {
+        s.CheckCredit[p] = credit;
+        s.CheckExtensions[p] = 0;
+    }
+    s.PlyBound[0] = RootBound;
+    s.PlyBound[1] = -RootBound;
+    s.PlyBound[2] = s.PlyBound[0];
+    s.BestScore[1] = -InfiniteScore;
+    s.WindowLow = s.PlyBound[1];
+    s.WindowHigh = s.PlyBound[0];
+    s.WindowState = 0;
+    s.WidenStep = 0;
+    pos.CurrentPly = 1;
+    eval_.LazyUpper = InfiniteScore;
+    eval_.LazyLower = -InfiniteScore;
+    s.Score = Evaluate(pos, eval_, options_);
+    SetAspirationWindow(s, options_.SpeculativeStyle);
+    s.StaticRootScore = s.Score;
+    s.SearchMoveIndex[1] = 0;
+    s.ChildReturned[1] = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Slices and checkpoints
+
+void SearchDriver::RunSlice() {
+    s_.ReturnCounter = 0;
+    s_.ResumePly = 1;
+    RunSearchSteps(context_);
+}
+
+bool SearchDriver::Checkpoint(bool bookMove, const TimeControl& time, std::int16_t engineMoveCount) {
+    if (!bookMove) {
+        SpeedLimitWait();
+        if (s_.RootFinished == 1) EndIteration(context_, time.FixedDepth, elapsed_);
+        s_.TimeLimit = ComputeTimeLimit(
+            TimeLimitInputs{time, options_, engineMoveCount, pos_.TopInCheck[1], pos_.LastMoveIndex[1]}, s_);
+    }
+    MeasureElapsed();
+    return elapsed_ > s_.TimeLimit || s_.IterationDepth > MaxIterationDepth || s_.StopSearch == 1;
+}
+
+void SearchDriver::SpeedLimitWait() {
+    if (options_.SpeedLimitMode == SpeedLimitOff || s_.NodeCount <= static_cast<std::uint64_t>(options_.SpeedLimit))
+        return;
+    // At most one checkpoint a second: wait in short sleeps, not a busy loop.
+    for (;;) {
+        MeasureElapsed();
+        if (elapsed_ - s_.SpeedReference >= 100) break;
+        clock_.pause(1);
+    }
+    s_.SpeedReference = elapsed_;
+}
+
+// ---------------------------------------------------------------------------
+// Reporting
+
+void SearchDriver::RootResultChanged() {
+    MeasureElapsed();
+    if (reporter_ == nullptr) return;
+    IterationRecord record;
+    record.depth = s_.IterationDepth;
+    record.score = s_.Score;
+    record.failedHigh = s_.Score >= s_.WindowHigh;
+    record.failedLow = s_.Score <= s_.WindowLow;
+    record.elapsed = elapsed_;
+    record.nodes = s_.NodeCount;
+    record.best = BestMove();
+
+    // A mate score limits the line to the mating moves.
+    const bool boundMark = record.failedHigh || record.failedLow;
+    int limit = s_.IterationDepth + 14;
+    const int score = s_.Score;
+    if (!boundMark && ((score > -RootBound && score < -MateScoreBound) || (score > MateScoreBound && score < RootBound))) {
+        const int n = score < 0 ? (score + RootBound) / 2 : (RootBound - score) / 2;
+        limit = score < 0 ? 2 * n + 1 : 2 * n;
+    }
+    ReadExpectedLine(record, limit, boundMark);
+    reporter_->ReportIteration(record);
+}
+
+void SearchDriver::ReadExpectedLine(IterationRecord& record, int limit, bool boundMark) {
+    Position& pos = pos_;
+    // The line is replayed on scratch plies; the search's board and ply are
+    // put back afterwards.
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            pos.LineBoard[SquareAt(row, column)] = pos.SearchBoard[SquareAt(row, column)];
+    const std::uint8_t savedPly = pos.CurrentPly;
+    CopyGameToSearch(pos);
+    pos.CastleRights[LinePly] = pos.CastleRights[0];
+    pos.EpFile[LinePly] = pos.EpFile[0];
+
+    pos.Moves.from(0, LinePly) = record.best.from;
+    pos.Moves.to(0, LinePly) = record.best.to;
+    pos.Moves.promotion(0, LinePly) = record.best.promotion;
+    MakeMove(pos, 0, LinePly);
+    pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
+    pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
+
+    std::array<std::uint32_t, PlyCount> lineKeys{};
+    std::array<std::uint16_t, PlyCount> lineLocks{};
+    const std::int32_t n = hash_.HashEntries;
+    for (int k = 2;; ++k) {
+        const bool topMoves = k % 2 == 1;
+        const HashKey key =
+            ComputeHashKey(pos, n, topMoves ? 1 : 0, pos.CastleRights[LinePly], pos.EpFile[LinePly]);
+        std::int32_t slot = static_cast<std::int32_t>(key.key);
+        if (hash_.HashLockTable[slot] != key.lock) slot = n - static_cast<std::int32_t>(key.key % (n / 4));
+        pos.CurrentPly = LinePly;
+        if (!(hash_.HashLockTable[slot] == key.lock && k < limit)) break;
+        const std::uint8_t from = hash_.HashFrom[slot], to = hash_.HashTo[slot];
+        const bool valid = topMoves ? IsValidTopMove(pos, from, to) : IsValidBottomMove(pos, from, to);
+        if (!valid) break;
+        lineKeys[k] = key.key;
+        lineLocks[k] = key.lock;
+        // Stop before a move that would repeat a position for the third time
+        // or run into the fifty-move limit.
+        const std::uint8_t moverColour = topMoves ? (pos.Flipped == 0 ? 0 : 1) : (pos.Flipped == 0 ? 1 : 0);
+        int repeats = 0;
+        for (int h = 0; h < pos.HalfmoveClock; ++h) {
+            const HistoryEntry& e = pos.PositionHistory[h];
+            if (e.key == key.key && e.lock == key.lock && e.side == moverColour) ++repeats;
+        }
+        for (int j = 2; j < k; ++j)
+            if (j % 2 == k % 2 && lineKeys[j] == key.key && lineLocks[j] == key.lock) ++repeats;
+        if (pos.HalfmoveClock + k > 100) {
+            const PositionSignature sig = ComputeSignature(pos);
+            if (sig.pawns == s_.RootSignaturePawns && sig.men == s_.RootSignatureMen) repeats = 10;
+        }
+        if (repeats > 1) break;
+
+        const std::uint8_t queen = topMoves ? TopQueen : BottomQueen;
+        record.line[static_cast<std::size_t>(record.lineLength++)] = LineMove{from, to, queen};
+        pos.Moves.from(0, LinePly) = from;
+        pos.Moves.to(0, LinePly) = to;
+        pos.Moves.promotion(0, LinePly) = queen;
+        MakeMove(pos, 0, LinePly);
+        pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
+        pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
+        if ((boundMark && k + 1 > s_.IterationDepth) || k + 1 > s_.IterationDepth + 14) break;
+    }
+
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            pos.SearchBoard[SquareAt(row, column)] = pos.LineBoard[SquareAt(row, column)];
+    pos.CurrentPly = savedPly;
+}
+
+}  // namespace tarvolen
