@@ -29,7 +29,7 @@ inline constexpr int MaxBookEntries = LastBookEntryIndex + 1;
 // The book is no longer consulted once the game has this many half-moves.
 inline constexpr int BookMoveLimit = 50;
 // The ply whose move list the lookup uses to check a book move.
-inline constexpr std::uint8_t BookScratchPly = 58;
+inline constexpr std::uint8_t BookScratchPly = ScratchPly;
 // Ends an entry; no square character reaches 'c' or above.
 inline constexpr char BookEntryEnd = 'e';
 inline constexpr char FirstNonSquareChar = 'c';

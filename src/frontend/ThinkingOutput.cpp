@@ -28,9 +28,8 @@ MoveText FormatScore(std::int16_t score) {
 }
 
 namespace {
-// The ply whose list and state replay the line: beyond the deepest ply the
-// search enters.
-constexpr std::uint8_t LinePly = 58;
+// The line is replayed on the scratch ply.
+constexpr std::uint8_t LinePly = ScratchPly;
 // No move is added to a line that has grown past this many characters.
 constexpr std::size_t ThinkingLineRoom = 230;
 

@@ -32,8 +32,8 @@ bool HashTable::allocate(std::int32_t entries) {
     for (std::size_t i = 0; i < count; ++i) {
         HashLockTable[i] = 0;
         HashCheckTable[i] = 0;
-        HashFrom[i] = 21;
-        HashTo[i] = 21;
+        HashFrom[i] = NoMoveSquare;
+        HashTo[i] = NoMoveSquare;
         HashFlags[i] = HashClearedFlags;
         HashScore[i] = 0;
     }

@@ -111,7 +111,7 @@ void UnmakeSideMove(Position& pos, int from, int to, int ply) {
 void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
     const int next = ply + 1;
     pos.CastleRights[next] = pos.CastleRights[ply];
-    pos.EpFile[next] = 10;
+    pos.EpFile[next] = NoEnPassant;
     pos.TopKingSquare[next] = pos.TopKingSquare[ply];
     pos.BottomKingSquare[next] = pos.BottomKingSquare[ply];
 

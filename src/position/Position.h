@@ -33,6 +33,10 @@ inline constexpr int BoardCells = 121;
 inline constexpr int PlyCount = 61;       // plies 0..60
 inline constexpr int MoveSlots = 257;     // slots 0..256 of each ply's move list
 inline constexpr std::uint8_t NoMoves = 250;
+// Plies 57..59 lie beyond the deepest ply the search enters: move
+// pre-scoring, the book's move check and the thinking output make their
+// moves there (at ScratchPly, the position after it at ScratchPly + 1).
+inline constexpr std::uint8_t ScratchPly = 58;
 inline constexpr int HistoryEntries = 171;  // repetition history, indices 0..170
 inline constexpr int RecordEntries = 1201;  // game record, half-moves 0..1200
 

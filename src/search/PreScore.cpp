@@ -24,9 +24,9 @@ namespace {
 
 // Scratch plies: the moves are made at MakePly (the position after them is
 // MakePly + 1) and the recapture lists are built at RecapturePly.
-constexpr std::uint8_t RecapturePly = 57;
-constexpr std::uint8_t MakePly = 58;
-constexpr std::uint8_t AfterPly = 59;
+constexpr std::uint8_t RecapturePly = ScratchPly - 1;
+constexpr std::uint8_t MakePly = ScratchPly;
+constexpr std::uint8_t AfterPly = ScratchPly + 1;
 
 constexpr std::int16_t FullWindow = 32500;
 constexpr int CaptureBase = 20000;

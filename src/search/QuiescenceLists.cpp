@@ -106,7 +106,7 @@ std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std:
         int good = 0;
         while (good < c && T::BetterCapture(score[good], T::GoodCaptureLimit)) ++good;
         // After a null move the previous ply has no square to recapture on.
-        if (good < c - 1 && ply >= 1 && state.NullMoveMarker[ply - 1] != 1) {
+        if (good < c - 1 && ply >= 1 && state.NullMoveMarker[ply - 1] != NullMoveStage::NullMove) {
             int place = good;
             for (int i = good; i < c; ++i) {
                 if (list.to(i) == t) list.raise(i, place++);

@@ -32,7 +32,7 @@ void SetUpRootBoard(Position& pos) {
     pos.CastleRights[1] = pos.CastleRights[0];
     pos.EpFile[1] = pos.EpFile[0];
     pos.CastleRights[2] = pos.CastleRights[0];
-    pos.EpFile[2] = 10;
+    pos.EpFile[2] = NoEnPassant;
     SavePosition(pos, 0);
     SavePosition(pos, 1);
     SavePosition(pos, 2);
@@ -73,97 +73,109 @@ void BestRootMoveToFront(SearchContext& c) {
     if (c.pos.LastMoveIndex[1] > 0 && c.s.BestRootIndex > 0) {
         MoveRootSlotToFront(c.pos, c.s.BestRootIndex);
         c.s.BestRootIndex = 0;
-        c.s.BestFrom[1] = 21;
-        c.s.BestTo[1] = 21;
+        c.s.BestFrom[1] = NoMoveSquare;
+        c.s.BestTo[1] = NoMoveSquare;
     }
 }
 
-std::int16_t Clamp16(int v) { return static_cast<std::int16_t>(v); }
+// A score computed in int back to the 16-bit width the ply stack keeps.
+// Every caller's value lies within the root bounds widened by at most a few
+// hundred, so nothing is cut.
+std::int16_t ToScore(int v) { return static_cast<std::int16_t>(v); }
+
+// How far past a failing score the window edge moves: a little at the first
+// failure, more at the second, then to the root bound.
+constexpr int FirstWidening = 75;
+constexpr int SecondWidening = 240;
+// The half-widths of the window around the score after a restart (the root
+// failed high and low in one iteration): by restart count 1 and 4, 2 and 5,
+// 3 and 6; later restarts search the full window.
+constexpr int RestartNarrow = 50;
+constexpr int RestartMedium = 150;
+constexpr int RestartWide = 800;
+// From the fourth restart on the table is cleared first; after the eighth
+// the root is no longer restarted.
+constexpr int RestartsBeforeClearing = 4;
+constexpr int MaxRestarts = 8;
 
 // A new best root move with score sc: aspiration-window handling.
 void RootNewBest(SearchContext& c, int sc) {
     SearchState& s = c.s;
     bool handled = false;
     s.BestRootIndex = static_cast<std::uint8_t>(s.SearchMoveIndex[1]);
-    s.Score = Clamp16(sc);
+    s.Score = ToScore(sc);
 
     auto restart = [&] {
         s.SearchMoveIndex[1] = -1;
-        s.WindowState = 0;
+        s.WindowState = WindowFailure::None;
         s.RestartCount += 1;
-        if (s.RestartCount >= 4) c.hash.clear();
-        int high, low;
+        if (s.RestartCount >= RestartsBeforeClearing) c.hash.clear();
+        int high = RootBound, low = -RootBound;
+        int half = 0;
         switch (s.RestartCount) {
-            case 1: case 4: high = sc + 50; low = sc - 50; break;
-            case 2: case 5: high = sc + 150; low = sc - 150; break;
-            case 3: case 6:
-                high = sc >= 31201 ? 32000 : sc + 800;
-                low = sc <= -31201 ? -32000 : sc - 800;
-                break;
-            default: high = 32000; low = -32000; break;
+            case 1: case 4: half = RestartNarrow; break;
+            case 2: case 5: half = RestartMedium; break;
+            case 3: case 6: half = RestartWide; break;
+            default: break;  // the full window
         }
-        s.WindowHigh = Clamp16(std::min(high, 32000));
-        s.WindowLow = Clamp16(std::max(low, -32000));
+        if (half != 0) {
+            high = std::min(sc + half, static_cast<int>(RootBound));
+            low = std::max(sc - half, -static_cast<int>(RootBound));
+        }
+        s.WindowHigh = ToScore(high);
+        s.WindowLow = ToScore(low);
         s.PlyBound[0] = s.WindowHigh;
         s.PlyBound[1] = s.WindowLow;
-        s.BestScore[1] = -32500;
+        s.BestScore[1] = -InfiniteScore;
         c.observer.RootResultChanged();
         s.WidenStep = 0;
-        s.PreviousScore = 32400;
+        s.PreviousScore = UnstableRootScore;
         handled = true;
         BestRootMoveToFront(c);
     };
 
     if (sc >= s.WindowHigh) {
-        if (s.WindowState != 1) {
+        if (s.WindowState != WindowFailure::Low) {
             s.SearchMoveIndex[1] -= 1;
-            int bound;
-            if (s.WidenStep == 0)
-                bound = sc >= 31926 ? 32000 : sc + 75;
-            else if (s.WidenStep == 1)
-                bound = sc >= 31761 ? 32000 : sc + 240;
-            else
-                bound = 32000;
-            s.PlyBound[0] = Clamp16(bound);
+            int bound = RootBound;
+            if (s.WidenStep == 0) bound = std::min(sc + FirstWidening, static_cast<int>(RootBound));
+            if (s.WidenStep == 1) bound = std::min(sc + SecondWidening, static_cast<int>(RootBound));
+            s.PlyBound[0] = ToScore(bound);
             s.WidenStep += 1;
-            s.WindowState = 2;
+            s.WindowState = WindowFailure::High;
             if (s.IterationDepth > 4) c.observer.RootResultChanged();
             s.WindowHigh = s.PlyBound[0];
-            s.WindowLow = Clamp16(sc - 1);
-            s.BestScore[1] = -32500;
+            s.WindowLow = ToScore(sc - 1);
+            s.BestScore[1] = -InfiniteScore;
             handled = true;
-        } else if (s.IterationDepth > 2 && s.RestartCount < 8) {
+        } else if (s.IterationDepth > 2 && s.RestartCount < MaxRestarts) {
             restart();
         }
     }
     if (sc <= s.WindowLow) {
-        if (s.WindowState < 2) {
+        if (s.WindowState != WindowFailure::High) {
             s.SearchMoveIndex[1] -= 1;
-            int bound;
-            if (s.WidenStep == 0)
-                bound = sc <= -31926 ? -32000 : sc - 75;
-            else if (s.WidenStep == 1)
-                bound = sc <= -31761 ? -32000 : sc - 240;
-            else
-                bound = -32000;
-            s.PlyBound[1] = Clamp16(bound);
+            int bound = -RootBound;
+            if (s.WidenStep == 0) bound = std::max(sc - FirstWidening, -static_cast<int>(RootBound));
+            if (s.WidenStep == 1) bound = std::max(sc - SecondWidening, -static_cast<int>(RootBound));
+            s.PlyBound[1] = ToScore(bound);
             s.WidenStep += 1;
-            s.WindowState = 1;
+            s.WindowState = WindowFailure::Low;
             if (s.IterationDepth > 4) c.observer.RootResultChanged();
-            s.WindowHigh = Clamp16(sc + 1);
+            s.WindowHigh = ToScore(sc + 1);
             s.WindowLow = s.PlyBound[1];
-            s.PlyBound[0] = Clamp16(sc);
-            s.BestScore[1] = -32500;
+            s.PlyBound[0] = ToScore(sc);
+            s.BestScore[1] = -InfiniteScore;
             handled = true;
-        } else if (s.WindowState == 2 && s.IterationDepth > 2 && s.RestartCount < 8) {
+        } else if (s.WindowState == WindowFailure::High && s.IterationDepth > 2 && s.RestartCount < MaxRestarts) {
             restart();
         }
     }
     if (!handled) {
-        s.WindowHigh = Clamp16(sc + 1);
-        s.WindowLow = Clamp16(sc - 1);
-        s.WindowState = 0;
-        s.PreviousScore = 32400;
+        s.WindowHigh = ToScore(sc + 1);
+        s.WindowLow = ToScore(sc - 1);
+        s.WindowState = WindowFailure::None;
+        s.PreviousScore = UnstableRootScore;
         s.PlyBound[0] = s.WindowHigh;
         if (s.IterationDepth > 2) c.observer.RootResultChanged();
         s.WidenStep = 0;
@@ -185,7 +197,7 @@ void ChildReturnedAt(SearchContext& c, int p) {
         if (slot >= 0) {
             const MovePair move{pos.Moves.from(slot, p), pos.Moves.to(slot, p)};
             // Quiet moves that refute become killers.
-            if (pos.backup(move.to, p) == Empty && s.NullMoveMarker[p] != 1 && !(move == s.Killer1[p])) {
+            if (pos.backup(move.to, p) == Empty && s.NullMoveMarker[p] != NullMoveStage::NullMove && !(move == s.Killer1[p])) {
                 s.Killer2[p] = s.Killer1[p];
                 s.Killer1[p] = move;
             }
@@ -206,7 +218,7 @@ bool NodeEnd(SearchContext& c, int p) {
     SearchState& s = c.s;
     bool again = false;
 
-    if (s.NullMoveMarker[p] == 2) {
+    if (s.NullMoveMarker[p] == NullMoveStage::Verification) {
         // The verification search has finished.
         if (s.LegalCountdown[p] < 0) s.BestScore[p] = 0;
         const bool failed = SS::Better(s.PlyBound[p - 1], s.BestScore[p]);
@@ -220,35 +232,35 @@ bool NodeEnd(SearchContext& c, int p) {
             again = true;
         }
         s.Horizon = s.NominalHorizon = s.IterationDepth;
-        s.BestFrom[p] = s.BestTo[p] = 21;
-        s.NullMoveMarker[p] = 0;
+        s.BestFrom[p] = s.BestTo[p] = NoMoveSquare;
+        s.NullMoveMarker[p] = NullMoveStage::None;
     }
-    if (s.NullMoveMarker[p] == 1) {
+    if (s.NullMoveMarker[p] == NullMoveStage::NullMove) {
         // The null move has been searched; BestScore holds its score.
         const bool failed = SS::Better(s.PlyBound[p - 1], s.BestScore[p]);
         if (s.IterationDepth > p + 3) {
             // Verify with a shallower search of the real moves.
             pos.LastMoveIndex[p] = s.SavedLastMoveIndex[p];
             s.LegalCountdown[p] = pos.LastMoveIndex[p];
-            s.BestFrom[p] = s.BestTo[p] = 21;
-            s.NullMoveMarker[p] = 2;
+            s.BestFrom[p] = s.BestTo[p] = NoMoveSquare;
+            s.NullMoveMarker[p] = NullMoveStage::Verification;
             s.SearchMoveIndex[p] = 0;
             RestorePosition(pos, static_cast<std::uint8_t>(p));
             s.Horizon = s.NominalHorizon = static_cast<std::uint8_t>(s.IterationDepth - 4);
-            s.PlyBound[p] = Clamp16(SS::Past(s.PlyBound[p - 1], -1));
+            s.PlyBound[p] = ToScore(SS::Past(s.PlyBound[p - 1], -1));
             s.BestScore[p] = SS::WorstScore;
             if (failed) {
                 s.PlyBound[p] = s.PlyBound[p - 2];
                 s.Horizon = s.NominalHorizon = s.IterationDepth;
-                s.NullMoveMarker[p] = 0;
+                s.NullMoveMarker[p] = NullMoveStage::None;
             }
             again = true;
         } else {
             s.BestScore[p] = s.PlyBound[p - 1];
             pos.LastMoveIndex[p] = s.SavedLastMoveIndex[p];
             s.LegalCountdown[p] = pos.LastMoveIndex[p];
-            s.BestFrom[p] = s.BestTo[p] = 21;
-            s.NullMoveMarker[p] = 0;
+            s.BestFrom[p] = s.BestTo[p] = NoMoveSquare;
+            s.NullMoveMarker[p] = NullMoveStage::None;
             s.Horizon = s.NominalHorizon = s.IterationDepth;
             if (failed) {
                 s.BestScore[p] = SS::WorstScore;
@@ -320,13 +332,13 @@ void LoopStart(SearchContext& c, int p) {
     s.SearchMoveIndex[p + 1] = FreshNode;
     pos.LastMoveIndex[p + 1] = NoMoves;
     s.MaxPlyReached = std::max<std::uint8_t>(s.MaxPlyReached, static_cast<std::uint8_t>(p));
-    if (p >= 56) {
+    if (p >= DeepestPly) {
         // The ply stack ends here: the node is scored statically.
-        s.Horizon = std::min<std::uint8_t>(s.Horizon, 55);
+        s.Horizon = std::min<std::uint8_t>(s.Horizon, DeepestPly - 1);
         pos.LastMoveIndex[p] = NoMoves;
         s.SearchMoveIndex[p] = FreshNode;
-        c.eval.LazyUpper = 32500;
-        c.eval.LazyLower = -32500;
+        c.eval.LazyUpper = InfiniteScore;
+        c.eval.LazyLower = -InfiniteScore;
         s.BestScore[p] = Evaluate(pos, c.eval, c.settings);
     }
 }
@@ -384,8 +396,11 @@ void EndIteration(SearchContext& c, std::uint8_t fixedDepth, std::int64_t elapse
     if (fixedDepth > 0 && s.IterationDepth == fixedDepth) s.StopSearch = 1;
     if (pos.LastMoveIndex[1] == 0 && s.IterationDepth == 4 && fixedDepth == 0 && !c.settings.HumanDelay)
         s.StopSearch = 1;
+    // A mate closer than the iteration's depth will not change: stop once a
+    // second (two with the human setting) has passed.
     const int score = s.Score;
-    if ((score < -31000 && score + 31999 < s.IterationDepth) || (score > 31000 && 31998 - score < s.IterationDepth)) {
+    if ((score < -MateScoreBound && score + 31999 < s.IterationDepth) ||
+        (score > MateScoreBound && 31998 - score < s.IterationDepth)) {
         if ((elapsed > 100 && !c.settings.HumanDelay) || (elapsed > 200 && c.settings.HumanDelay))
             s.StopSearch = 1;
     }
@@ -396,16 +411,16 @@ void EndIteration(SearchContext& c, std::uint8_t fixedDepth, std::int64_t elapse
         pos.LastMoveIndex[p] = NoMoves;
         s.SearchMoveIndex[p] = FreshNode;
         s.ChildReturned[p] = 0;
-        s.LegalCountdown[p] = 254;
-        s.NullMoveMarker[p] = 0;
+        s.LegalCountdown[p] = NotCounted;
+        s.NullMoveMarker[p] = NullMoveStage::None;
     }
-    s.NullMoveMarker[1] = 0;
+    s.NullMoveMarker[1] = NullMoveStage::None;
     BestRootMoveToFront(c);
     s.SearchMoveIndex[1] = 0;
     s.ChildReturned[1] = 0;
-    s.BestScore[1] = -32500;
+    s.BestScore[1] = -InfiniteScore;
     s.WidenStep = 0;
-    s.WindowState = 0;
+    s.WindowState = WindowFailure::None;
     SetAspirationWindow(s, c.settings.SpeculativeStyle);
     SetUpRootBoard(pos);
     s.RootFinished = 0;

@@ -13,9 +13,8 @@ namespace tarvolen {
 
 namespace {
 
-// The ply whose list and state replay the expected line: beyond the deepest
-// ply the search enters.
-constexpr std::uint8_t LinePly = 58;
+// The expected line is replayed on the scratch ply.
+constexpr std::uint8_t LinePly = ScratchPly;
 
 // Knights and bishops 3, rooks 5, queens 9, over the search board.
 int PieceMaterial(const Position& pos, bool top) {
@@ -47,7 +46,7 @@ void SearchDriver::NewGame() {
         s_.SearchMoveIndex[p] = FreshNode;
         s_.Killer1[p] = NoKiller;
         s_.Killer2[p] = NoKiller;
-        s_.NullMoveMarker[p] = 0;
+        s_.NullMoveMarker[p] = NullMoveStage::None;
         s_.ChildReturned[p] = 0;
         s_.ExtendedHere[p] = 0;
         s_.CheckingQuiescence[p] = 0;
@@ -107,14 +106,14 @@ bool SearchDriver::PrepareRoot() {
     for (int p = 1; p < PlyCount; ++p) {
         pos.LastMoveIndex[p] = NoMoves;
         s.SearchMoveIndex[p] = FreshNode;
-        s.LegalCountdown[p] = 254;
+        s.LegalCountdown[p] = NotCounted;
         s.BestFrom[p] = NoMoveSquare;
         s.BestTo[p] = NoMoveSquare;
         pos.CastleRights[p] = pos.CastleRights[0];
         pos.EpFile[p] = NoEnPassant;
         pos.TopInCheck[p] = 0;
         pos.BottomInCheck[p] = 0;
-        s.NullMoveMarker[p] = 0;
+        s.NullMoveMarker[p] = NullMoveStage::None;
         s.CheckExtensions[p] = 0;
         s.CheckCredit[p] = 0;
         s.PlyKey[p] = 0;
@@ -127,7 +126,7 @@ bool SearchDriver::PrepareRoot() {
     }
     pos.LastMoveIndex[0] = NoMoves;
     s.SearchMoveIndex[0] = FreshNode;
-    s.LegalCountdown[0] = 254;
+    s.LegalCountdown[0] = NotCounted;
     s.BestFrom[0] = NoMoveSquare;
     s.BestTo[0] = NoMoveSquare;
     s.BestRootIndex = 0;
@@ -218,7 +217,7 @@ bool SearchDriver::PrepareRoot() {
     s.BestScore[1] = -InfiniteScore;
     s.WindowLow = s.PlyBound[1];
     s.WindowHigh = s.PlyBound[0];
-    s.WindowState = 0;
+    s.WindowState = WindowFailure::None;
     s.WidenStep = 0;
     pos.CurrentPly = 1;
     eval_.LazyUpper = InfiniteScore;
@@ -337,7 +336,7 @@ void SearchDriver::ReadExpectedLine(IterationRecord& record, int limit, bool bou
             if (j % 2 == k % 2 && lineKeys[j] == key.key && lineLocks[j] == key.lock) ++repeats;
         if (pos.HalfmoveClock + k > 100) {
             const PositionSignature sig = ComputeSignature(pos);
-            if (sig.pawns == s_.RootSignaturePawns && sig.men == s_.RootSignatureMen) repeats = 10;
+            if (sig.pawns == s_.RootSignaturePawns && sig.men == s_.RootSignatureMen) repeats = FiftyMoveRepetitions;
         }
         if (repeats > 1) break;
 

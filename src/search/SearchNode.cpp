@@ -50,7 +50,7 @@ int DrawTests(SearchContext& c, int p) {
         // No pawn moved and nothing was taken since the root: the fifty
         // half-moves are complete on this path.
         const PositionSignature sig = ComputeSignature(c.pos);
-        if (sig.pawns == c.s.RootSignaturePawns && sig.men == c.s.RootSignatureMen) r = 10;
+        if (sig.pawns == c.s.RootSignaturePawns && sig.men == c.s.RootSignatureMen) r = FiftyMoveRepetitions;
     }
     if (r > 1) {
         c.s.BestScore[p] = 0;
@@ -114,7 +114,7 @@ void TryNullMove(SearchContext& c, int p) {
     if (s.NominalHorizon - 1 > p) horizon -= 1;
     if (s.NominalHorizon > p + 3 && SS::Better(e, SS::Past(bound, 74))) horizon -= 1;
     s.Horizon = static_cast<std::uint8_t>(horizon);
-    s.NullMoveMarker[p] = 1;
+    s.NullMoveMarker[p] = NullMoveStage::NullMove;
     s.NominalHorizon = s.Horizon;
     s.NullMovePly = static_cast<std::uint8_t>(p);
 }
@@ -161,8 +161,8 @@ void FrontierFutility(SearchContext& c, int p) {
     using SS = SearchSide<S>;
     Position& pos = c.pos;
     SearchState& s = c.s;
-    if (!(OwnInCheck<S>(pos, p) == 0 && s.NullMoveMarker[p] == 0 && c.settings.SelectiveSearch &&
-          (s.NominalHorizon == s.IterationDepth || s.NullMoveMarker[s.NullMovePly] != 2)))
+    if (!(OwnInCheck<S>(pos, p) == 0 && s.NullMoveMarker[p] == NullMoveStage::None && c.settings.SelectiveSearch &&
+          (s.NominalHorizon == s.IterationDepth || s.NullMoveMarker[s.NullMovePly] != NullMoveStage::Verification)))
         return;
     const int m = MaterialBalance(pos);
     const int style = c.settings.SpeculativeStyle;
@@ -210,7 +210,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
             s.RepetitionCount = 0;
             const int r = DrawTests<S>(c, p);
             if (r < 2) {
-                if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += 14;
+                if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += CheckCreditPerCheck;
                 if (!ProbeNode<S>(c.hash, c.pos, c.s, p)) GenerateAll<S>(c, p);
                 if (pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != 3) FrontierExtensions<S>(c, p);
             }
@@ -233,7 +233,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
             // Every reply is searched as an evasion: a mate shows through the
             // king-capture scores, and no stalemate is scored here.
             OwnInCheck<S>(pos, p) = 0;
-            s.LegalCountdown[p] = 250;
+            s.LegalCountdown[p] = CountdownOff;
         }
     }
 
@@ -252,7 +252,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
                 pos.LastMoveIndex[p] = GenerateRecaptures<S>(pos, s, style, t, ply);
             } else if (p > s.IterationDepth || p > s.Horizon + 2 || (S == Side::Top ? nullPlyOdd : !nullPlyOdd)) {
                 pos.LastMoveIndex[p] = GenerateCaptures<S>(pos, s, style, ply, t);
-            } else if (s.NullMoveMarker[s.NullMovePly] == 2 && p > s.NominalHorizon + 2) {
+            } else if (s.NullMoveMarker[s.NullMovePly] == NullMoveStage::Verification && p > s.NominalHorizon + 2) {
                 pos.LastMoveIndex[p] = GenerateCaptures<S>(pos, s, style, ply, t);
             } else {
                 ComputeNodeKey<S>(c, p);
@@ -318,14 +318,14 @@ void SetUpNode(SearchContext& c, int p) {
     Position& pos = c.pos;
     SearchState& s = c.s;
 
-    s.NullMoveMarker[p] = 0;
-    s.LegalCountdown[p] = 250;
+    s.NullMoveMarker[p] = NullMoveStage::None;
+    s.LegalCountdown[p] = CountdownOff;
     if (s.SearchMoveIndex[p - 1] != 0 || p == 2) RestorePosition(pos, static_cast<std::uint8_t>(p - 1));
     pos.CastleRights[p] = pos.CastleRights[p - 1];
-    pos.EpFile[p] = 10;
+    pos.EpFile[p] = NoEnPassant;
     pos.TopKingSquare[p] = pos.TopKingSquare[p - 1];
     pos.BottomKingSquare[p] = pos.BottomKingSquare[p - 1];
-    if (s.NullMoveMarker[p - 1] != 1)
+    if (s.NullMoveMarker[p - 1] != NullMoveStage::NullMove)
         MakeMove(pos, static_cast<std::uint8_t>(s.SearchMoveIndex[p - 1]), static_cast<std::uint8_t>(p - 1));
 
     // The arriving move may not leave its mover's king attacked.
@@ -338,9 +338,9 @@ void SetUpNode(SearchContext& c, int p) {
     }
 
     s.BestScore[p] = SS::WorstScore;
-    s.BestFrom[p] = 21;
-    s.BestTo[p] = 21;
-    s.HashMove = MovePair{21, 21};
+    s.BestFrom[p] = NoMoveSquare;
+    s.BestTo[p] = NoMoveSquare;
+    s.HashMove = NoMove;
     s.CheckExtensions[p] = s.CheckExtensions[p - 1];
     s.CheckCredit[p] = s.CheckCredit[p - 1];
     s.PlyBound[p] = s.PlyBound[p - 2];
@@ -355,7 +355,7 @@ void SetUpNode(SearchContext& c, int p) {
     }
 
     OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
-    if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += 14;
+    if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += CheckCreditPerCheck;
     ComputeNodeKey<S>(c, p);
     const int r = DrawTests<S>(c, p);
     s.AvoidNullMove = 0;

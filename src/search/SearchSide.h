@@ -6,6 +6,8 @@
 
 #include "position/Position.h"
 #include "position/Side.h"
+#include "hash/HashTable.h"
+#include "search/SearchState.h"
 
 namespace tarvolen::detail {
 
@@ -14,7 +16,7 @@ struct SearchSide;
 
 template <>
 struct SearchSide<Side::Top> {
-    static constexpr std::int16_t WorstScore = -32500;
+    static constexpr std::int16_t WorstScore = -InfiniteScore;
     static constexpr std::uint8_t KeySide = 1;
     // a is better than b for the side to move.
     static constexpr bool Better(int a, int b) { return a > b; }
@@ -24,8 +26,8 @@ struct SearchSide<Side::Top> {
     static constexpr int MatedScore(int p) { return p - 32001; }
     // A bound just past 'bound' in the side's favour.
     static constexpr int Past(int bound, int n) { return bound + n; }
-    static constexpr int NullMoveBoundLimit = 31000;
-    static constexpr bool BoundAllowsNullMove(int bound) { return bound < 31000; }
+    // No null move against a mate bound: a mate cannot be passed over.
+    static constexpr bool BoundAllowsNullMove(int bound) { return bound < MateScoreBound; }
     // Squares where an enemy pawn stands one step from promotion.
     static constexpr int EnemySeventhFirst = 31;
     static constexpr PieceCode EnemyPawn = BottomPawn;
@@ -33,13 +35,13 @@ struct SearchSide<Side::Top> {
 
 template <>
 struct SearchSide<Side::Bottom> {
-    static constexpr std::int16_t WorstScore = 32500;
+    static constexpr std::int16_t WorstScore = InfiniteScore;
     static constexpr std::uint8_t KeySide = 0;
     static constexpr bool Better(int a, int b) { return a < b; }
     static constexpr int IllegalScore(int p) { return p - 32002; }
     static constexpr int MatedScore(int p) { return 32000 - p; }
     static constexpr int Past(int bound, int n) { return bound - n; }
-    static constexpr bool BoundAllowsNullMove(int bound) { return bound > -31000; }
+    static constexpr bool BoundAllowsNullMove(int bound) { return bound > -MateScoreBound; }
     static constexpr int EnemySeventhFirst = 81;
     static constexpr PieceCode EnemyPawn = TopPawn;
 };

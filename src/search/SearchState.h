@@ -15,8 +15,19 @@
 namespace tarvolen {
 
 inline constexpr std::int16_t FreshNode = 252;  // SearchMoveIndex of a node not yet set up
-// LegalCountdown of a ply whose moves have not been counted yet.
+// LegalCountdown of every ply at the start of a root or an iteration, and of
+// a node whose set-up does not count its legal moves (a count starting there
+// never reaches -1, the mark of a stalemate).
 inline constexpr std::int16_t NotCounted = 254;
+inline constexpr std::int16_t CountdownOff = 250;
+
+// The ply stack ends here: a node at this ply is scored statically.  The
+// plies beyond it are scratch space (ScratchPly).
+inline constexpr int DeepestPly = 56;
+
+// A draw score for the fifty-move rule on the search path: counted as a
+// repetition however few positions actually repeat.
+inline constexpr int FiftyMoveRepetitions = 10;
 
 // Scores, from the top side's point of view.  Beyond every score the search
 // can produce: the worst a side can start from.
@@ -30,6 +41,14 @@ inline constexpr std::int16_t UnstableRootScore = 32400;
 // Sixteenths of a ply earned by a check; 16 make one ply of extension.
 inline constexpr std::int16_t CheckCreditPerCheck = 14;
 
+// What a node is doing about the null move: nothing, searching the null move
+// (the opponent moves twice), or verifying a null move's cut with a
+// shallower search of the real moves.
+enum class NullMoveStage : std::uint8_t { None, NullMove, Verification };
+
+// Which edge of the aspiration window the root's score last fell on.
+enum class WindowFailure : std::uint8_t { None, Low, High };
+
 struct SearchState {
     // --- per ply --------------------------------------------------------
     PlyArray<std::int16_t> SearchMoveIndex{};  // slot being searched; FreshNode before set-up
@@ -41,7 +60,7 @@ struct SearchState {
     PlyArray<std::uint8_t> BestTo{};
     PlyArray<MovePair> Killer1{};
     PlyArray<MovePair> Killer2{};
-    PlyArray<std::uint8_t> NullMoveMarker{};  // 0 normal, 1 null move, 2 verification
+    PlyArray<NullMoveStage> NullMoveMarker{};
     PlyArray<std::uint8_t> SavedLastMoveIndex{};
     PlyArray<std::int16_t> CheckCredit{};  // sixteenths of a ply
     PlyArray<std::uint8_t> CheckExtensions{};
@@ -66,7 +85,7 @@ struct SearchState {
     std::int16_t WindowLow = 0;
     std::int16_t WindowHigh = 0;
     std::uint8_t WidenStep = 0;
-    std::uint8_t WindowState = 0;
+    WindowFailure WindowState = WindowFailure::None;
     std::uint8_t RestartCount = 0;
     std::int16_t PreviousScore = 0;
     std::int16_t StaticRootScore = 0;
@@ -108,7 +127,7 @@ inline OrderingHints OrderingHintsAt(const Position& pos, const SearchState& s, 
         hints.olderKiller1 = s.Killer1[ply - 2];
         hints.olderKiller2 = s.Killer2[ply - 2];
     }
-    if (ply >= 1 && s.NullMoveMarker[ply - 1] != 1) {
+    if (ply >= 1 && s.NullMoveMarker[ply - 1] != NullMoveStage::NullMove) {
         const int previous = s.SearchMoveIndex[ply - 1];
         if (previous >= 0 && previous < MoveSlots) hints.recaptureSquare = pos.Moves.to(previous, ply - 1);
     }

@@ -32,7 +32,7 @@ std::int64_t ComputeTimeLimit(const TimeLimitInputs& in, SearchState& s) {
     }
     // An unstable root (a changed best move or a failed window) gets ten times
     // the time until its iteration is complete.
-    if (s.WindowState == 1 || s.WindowState == 2 || score < s.PreviousScore - (6 * style + 3) ||
+    if (s.WindowState != WindowFailure::None || score < s.PreviousScore - (6 * style + 3) ||
         score > s.PreviousScore + 6 * style + 11) {
         limit = Nearest(10.0 * static_cast<double>(target));
         s.PreviousScore = 32400;

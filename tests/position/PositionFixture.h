@@ -253,7 +253,7 @@ inline SearchState QuietSearchState() {
     state.Killer2.fill(MovePair{1, 1});
     state.HashMove = MovePair{21, 21};
     state.SearchMoveIndex.fill(0);
-    state.NullMoveMarker.fill(0);
+    state.NullMoveMarker.fill(NullMoveStage::None);
     return state;
 }
 

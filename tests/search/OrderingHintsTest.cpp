@@ -31,7 +31,7 @@ TEST_P(OrderingHintsAtPly, FromThePlyStack) {
         s.Killer2[p] = MovePair{static_cast<std::uint8_t>(30 + p), 42};
     }
     s.HashMove = MovePair{22, 43};
-    s.NullMoveMarker[c.ply - 1] = c.previousMarker;
+    s.NullMoveMarker[c.ply - 1] = static_cast<NullMoveStage>(c.previousMarker);
     s.SearchMoveIndex[c.ply - 1] = c.previousSlot;
     pos->Moves.to(7, c.ply - 1) = 64;
 

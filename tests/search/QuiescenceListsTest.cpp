@@ -59,7 +59,7 @@ SearchState NodeState(Position& pos, std::uint8_t ply, int best, int bound, int 
     state.PlyBound[ply] = static_cast<std::int16_t>(bound);
     state.SearchMoveIndex[ply - 1] = 7;
     pos.Moves.to(7, ply - 1) = static_cast<std::uint8_t>(t);
-    state.NullMoveMarker[ply - 1] = nullMarker;
+    state.NullMoveMarker[ply - 1] = static_cast<NullMoveStage>(nullMarker);
     return state;
 }
 

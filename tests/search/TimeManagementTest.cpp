@@ -48,7 +48,7 @@ TEST(TimeLimit, Rules) {
         s.Score = c.score;
         s.StaticRootScore = c.staticScore;
         s.PreviousScore = c.previousScore;
-        s.WindowState = c.windowState;
+        s.WindowState = static_cast<WindowFailure>(c.windowState);
         s.ThinkFactor = c.thinkFactor;
         const TimeLimitInputs in{time, settings, c.engineMoves, c.inCheck, c.lastMoveIndex};
         EXPECT_EQ(ComputeTimeLimit(in, s), c.expected) << c.what;
