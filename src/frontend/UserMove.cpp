@@ -1,6 +1,8 @@
 // Moves typed on standard input: checked against the generated moves of the
 // mover's colour, refused when illegal, otherwise played on the game position
 // with all the bookkeeping of a game move, followed by the end-of-game test.
+#include <string>
+
 #include "frontend/Engine.h"
 #include "hash/Keys.h"
 #include "position/Attacks.h"
@@ -78,9 +80,10 @@ void Engine::TryUserMoveFor() {
         CopyGameToSearch(pos);
         pos.CastleRights[1] = pos.CastleRights[0];
         pos.EpFile[1] = pos.EpFile[0];
-        const ShortText refusal = ShortText("Illegal move: ").append(input.view());
-        out.line(refusal.view());
-        out.log(refusal.view());
+        // The whole input line, however long: it may fill a ShortText on its own.
+        const std::string refusal = std::string("Illegal move: ").append(input.view());
+        out.line(refusal);
+        out.log(refusal);
         return;
     }
 

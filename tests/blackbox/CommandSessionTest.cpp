@@ -1,6 +1,7 @@
 // Commands typed at the real binary, compared line by line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,51 @@ TEST(CommandSession, TimeControlMessagesEchoThePaddedLine) {
                   "Setting searchdepth to: 0 ply",
                   "Setting searchtime per move to: 7 seconds",
               }));
+}
+
+// A line may fill all 255 characters the engine keeps; the lines that echo it
+// add their prefix in front and keep every character, on the screen and in the log.
+TEST(CommandSession, EchoesOfLongLinesKeepEveryCharacter) {
+    struct Case {
+        std::string line;                 // as typed
+        std::vector<std::string> shown;   // between the greeting and the shut-down
+        std::vector<std::string> logged;  // the log after its greeting
+    };
+    const std::string level253 = "level 40 5 0 " + std::string(236, '.') + "tail";  // 253 characters
+    const std::string level300 = "level 0 2 12 " + std::string(287, '-');           // 300: the last 45 are dropped
+    const std::string level255 = level300.substr(0, 255);
+    const std::string move254 = "e2e5" + std::string(250, 'y');                      // 254 characters
+    const std::vector<Case> cases{
+        // Padded by the level reader with blanks up to the 255 characters a line holds.
+        {level253, {"Setting timecontrol to: " + level253 + "  "}, {"From user: " + level253, "From user: quit"}},
+        {level300, {"Setting timecontrol to: " + level255}, {"From user: " + level255, "From user: quit"}},
+        {move254,
+         {"Illegal move: " + move254},
+         {"From user: " + move254, "Illegal move: " + move254, "From user: quit"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("TConfig.txt", "log 1\n");
+        const SessionResult r = RunSession(dir.str(), c.line + "\nquit\n");
+        EXPECT_EQ(r.exitCode, 0);
+        std::size_t greeting = 0;
+        while (greeting < r.lines.size() && r.lines[greeting] != "Ready to play! Goodluck") ++greeting;
+        ASSERT_LE(greeting + 4, r.lines.size()) << c.line;
+        EXPECT_EQ(std::vector<std::string>(r.lines.begin() + static_cast<long>(greeting) + 2, r.lines.end() - 2),
+                  c.shown)
+            << c.line;
+        EXPECT_EQ(std::vector<std::string>(r.lines.end() - 2, r.lines.end()),
+                  (std::vector<std::string>{"Freeing hashtable memory..", "Done."}));
+
+        std::vector<std::string> log;
+        std::istringstream text(dir.read("Tarvolen.log"));
+        for (std::string line; std::getline(text, line);) log.push_back(line);
+        std::size_t logGreeting = 0;
+        while (logGreeting < log.size() && log[logGreeting] != "Ready to play! Goodluck") ++logGreeting;
+        ASSERT_LT(logGreeting, log.size()) << c.line;
+        EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(logGreeting) + 1, log.end()), c.logged)
+            << c.line;
+    }
 }
 
 TEST(CommandSession, TimeAndUnknownLinesPrintNothing) {
