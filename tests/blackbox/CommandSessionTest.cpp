@@ -153,25 +153,26 @@ TEST(CommandSession, SetboardShowsTheBoardInBothModes) {
 }
 
 TEST(CommandSession, IllegalPositionIsRefused) {
-    const std::vector<std::string> bad{
-        "setboard 8/8/8/8/8/8/8/8 w - - 0 1",                          // no kings
-        "setboard k7/8/8/8/8/8/8/7K",                                  // fine but for...
-        "setboard kk6/8/8/8/8/8/8/7K w - - 0 1",                       // two black kings
-        "setboard k7/8/8/8/8/8/8/6PK w - - 0 1",                       // pawn on the first rank
-        "setboard kP6/8/8/8/8/8/8/7K w - - 0 1",                       // pawn on the last rank
-        "setboard k7/pppppppp/pppppppp/pp6/8/8/8/7K w - - 0 1",        // 19 black men
-        "setboard",                                                    // nothing at all
-        "setboard r7/k5QK/8/8/8/8/8/8 w - - 0 1",                      // Black, not to move, in check
+    const std::vector<std::string> refused{"tellusererror Illegal position"};
+    struct Case {
+        std::string text;
+        std::vector<std::string> reply;
     };
-    for (std::size_t i = 0; i < bad.size(); ++i) {
-        const std::vector<std::string> reply = Reply(bad[i] + "\nquit\n");
-        if (i == 1) {
-            ASSERT_FALSE(reply.empty());
-            EXPECT_EQ(reply[0], "Setting up the receaved board position : ");  // a short text is read as far as it goes
-        } else {
-            EXPECT_EQ(reply, std::vector<std::string>{"tellusererror Illegal position"}) << bad[i];
-        }
-    }
+    const std::vector<Case> cases{
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", refused},                    // no kings
+        // Not refused: a text that ends after the board is read as far as it goes.
+        {"setboard k7/8/8/8/8/8/8/7K",
+         {"Setting up the receaved board position : ", "", "k . . . . . . .  8", ". . . . . . . .  7",
+          ". . . . . . . .  6", ". . . . . . . .  5", ". . . . . . . .  4", ". . . . . . . .  3",
+          ". . . . . . . .  2", ". . . . . . . K  1", "", "a b c d e f g h", ""}},
+        {"setboard kk6/8/8/8/8/8/8/7K w - - 0 1", refused},                 // two black kings
+        {"setboard k7/8/8/8/8/8/8/6PK w - - 0 1", refused},                 // pawn on the first rank
+        {"setboard kP6/8/8/8/8/8/8/7K w - - 0 1", refused},                 // pawn on the last rank
+        {"setboard k7/pppppppp/pppppppp/pp6/8/8/8/7K w - - 0 1", refused},  // 19 black men
+        {"setboard", refused},                                              // nothing at all
+        {"setboard r7/k5QK/8/8/8/8/8/8 w - - 0 1", refused},                // Black, not to move, in check
+    };
+    for (const Case& c : cases) EXPECT_EQ(Reply(c.text + "\nquit\n"), c.reply) << c.text;
 }
 
 TEST(CommandSession, LongLinesAreCutNotSplit) {
