@@ -12,30 +12,25 @@
 #include <vector>
 
 #include "frontend/EngineAssembly.h"
+#include "testsupport/StandIns.h"
 
 namespace {
 
 using namespace tarvolen;
 
-// Keeps only the statistics line of each turn.
-class QuietConsole final : public Console {
-public:
-    ReadStatus readLine(ShortText&) override { return ReadStatus::EndOfInput; }
-    void writeLine(std::string_view text) override {
-        if (text.rfind("Total nodes:", 0) == 0) nodes = std::strtoull(std::string(text.substr(12)).c_str(), nullptr, 10);
-        if (text.rfind("move ", 0) == 0) move = std::string(text.substr(5));
-    }
-    void writeError(std::string_view) override {}
+// The node count and the move of the turn, from what the engine printed.
+struct TurnResult {
     std::uint64_t nodes = 0;
     std::string move;
 };
-
-class FrozenClock final : public Clock {
-public:
-    std::int64_t hundredths() override { return 0; }
-    std::uint32_t tickMilliseconds() override { return 0; }
-    void pause(std::int64_t) override {}
-};
+TurnResult ReadTurn(const std::vector<std::string>& output) {
+    TurnResult r;
+    for (const std::string& text : output) {
+        if (text.rfind("Total nodes:", 0) == 0) r.nodes = std::strtoull(text.c_str() + 12, nullptr, 10);
+        if (text.rfind("move ", 0) == 0) r.move = text.substr(5);
+    }
+    return r;
+}
 
 const char* const Positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -78,8 +73,10 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     int index = 0;
     for (const char* fen : Positions) {
-        QuietConsole console;
-        FrozenClock clock;
+        testing::ScriptedConsole console;
+        testing::ManualClock clock;  // never moves: no turn runs out of time
+        clock.now = 0;
+        clock.tick = 0;  // the start-up seed
         LinearRandom random(1);
         auto assembly = std::make_unique<EngineAssembly>(console, clock, random);
         Engine* engine = &assembly->engine;
@@ -96,8 +93,9 @@ int main(int argc, char** argv) {
             engine->EngineStage();
         } while (engine->driver.TurnInProgress());
         ++index;
-        std::printf("%2d %12llu  %s\n", index, static_cast<unsigned long long>(console.nodes), console.move.c_str());
-        total += console.nodes;
+        const TurnResult turn = ReadTurn(console.output);
+        std::printf("%2d %12llu  %s\n", index, static_cast<unsigned long long>(turn.nodes), turn.move.c_str());
+        total += turn.nodes;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Total nodes: %llu\nTime: %.2f s\nNodes/second: %.0f\nBench: %llu\n",

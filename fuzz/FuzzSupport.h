@@ -21,48 +21,23 @@
 #include "runtime/Console.h"
 #include "runtime/Random.h"
 #include "runtime/Text.h"
+#include "testsupport/StandIns.h"
 
 namespace tarvolen::fuzz {
 
-// Reads nothing by itself (the targets feed lines directly); output is
-// dropped, or copied to standard error when TARVOLEN_FUZZ_ECHO is set (to
-// watch what one input does when it is run alone).
-class SilentConsole final : public Console {
+// The stand-ins the tests use.  The console reads nothing by itself (the
+// targets feed lines directly) and drops its output, or copies it to standard
+// error when TARVOLEN_FUZZ_ECHO is set (to watch what one input does when it
+// is run alone).
+class SilentConsole final : public testing::ScriptedConsole {
 public:
-    ReadStatus readLine(ShortText& line) override {
-        line.clear();
-        return ReadStatus::EndOfInput;
+    SilentConsole() {
+        record = false;
+        echo = std::getenv("TARVOLEN_FUZZ_ECHO") != nullptr;
     }
-    void writeLine(std::string_view text) override { note(text); }
-    void writeError(std::string_view text) override { note(text); }
-    std::size_t written = 0;
-
-private:
-    void note(std::string_view text) {
-        written += text.size() + 1;
-        if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-    }
-    bool echo_ = std::getenv("TARVOLEN_FUZZ_ECHO") != nullptr;
 };
-
-class ManualClock final : public Clock {
-public:
-    std::int64_t hundredths() override { return now; }
-    std::uint32_t tickMilliseconds() override { return 12345; }
-    void pause(std::int64_t h) override { now += h > 0 ? h : 1; }
-    std::int64_t now = 100000;
-};
-
-// A linear congruential generator that starts from the same state for every input.
-class FixedRandom final : public Random {
-public:
-    void seed(std::uint32_t) override {}  // start-up seeds from the clock: ignored
-    std::uint32_t below(std::uint32_t range) override {
-        state = state * 1103515245u + 12345u;
-        return range == 0 ? 0 : (state >> 8) % range;
-    }
-    std::uint32_t state = 1;
-};
+using testing::FixedRandom;
+using testing::ManualClock;
 
 // A fresh folder under the system's temporary folder, removed at exit.
 class WorkFolder {

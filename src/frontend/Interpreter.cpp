@@ -2,6 +2,7 @@
 // engine understands, plus a few console commands.  Any other line is only
 // logged; the main loop then tries it as a coordinate move.
 #include <array>
+#include <string>
 
 #include "frontend/Engine.h"
 #include "position/Attacks.h"
@@ -11,7 +12,8 @@ namespace tarvolen {
 
 void Engine::InterpretLine() {
     ShortText& line = front.InputLine;
-    out.log(ShortText("From user: ").append(line.view()).view());
+    // A std::string: the input line alone may fill a ShortText.
+    out.log(std::string("From user: ").append(line.view()));
 
     if (line == "xboard") {
         out.line("feature setboard=1");
@@ -117,7 +119,8 @@ void Engine::SetLevel() {
         time.MoveTimeTarget = base / 150 + static_cast<std::int64_t>(time.IncrementSeconds) * 100;
     }
     time.MoveTimeTarget -= 10;
-    out.line(ShortText("Setting timecontrol to: ").append(line.view()).view());
+    // The whole padded line: it may already fill a ShortText on its own.
+    out.line(std::string("Setting timecontrol to: ").append(line.view()));
 }
 
 void Engine::SetSearchDepth() {

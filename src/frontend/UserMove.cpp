@@ -1,6 +1,8 @@
 // Moves typed on standard input: checked against the generated moves of the
 // mover's colour, refused when illegal, otherwise played on the game with all
 // the bookkeeping of a game move, followed by the end-of-game test.
+#include <string>
+
 #include "frontend/Engine.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
@@ -28,9 +30,10 @@ void Engine::TryUserMoveFor() {
     // queen), when it does not leave the mover's king attacked.
     const int found = game.FindLegalMove<S>(from, to, 1);
     if (found < 0) {
-        const ShortText refusal = ShortText("Illegal move: ").append(input.view());
-        out.line(refusal.view());
-        out.log(refusal.view());
+        // The whole input line, however long: it may fill a ShortText on its own.
+        const std::string refusal = std::string("Illegal move: ").append(input.view());
+        out.line(refusal);
+        out.log(refusal);
         return;
     }
 

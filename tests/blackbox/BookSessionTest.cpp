@@ -30,36 +30,32 @@ std::vector<std::string> MoveStory(const std::vector<std::string>& lines) {
 // 1.e4 e5 2.Nf3 Nc6: one game line.
 const std::string OneLineBook = "UE-=_N\"3e UE-=_N\"3e UE-=_N\"3e \n";
 
-TEST(BookSession, EnginePlayingBlackAnswersFromTheBookThenSearches) {
-    TempDir dir;
-    dir.write("Tarvolen.bk", OneLineBook);
-    const SessionResult r = RunSession(dir.str(), "sd 2\ne2e4\ng1f3\nd2d4\nquit\n");
-    EXPECT_EQ(r.exitCode, 0);
-    ASSERT_GT(r.lines.size(), 7u);
-    EXPECT_EQ(r.lines[7], "Openingbook found (Tarvolen.bk)");
-    const std::vector<std::string> story = MoveStory(r.lines);
-    ASSERT_EQ(story.size(), 6u);
-    EXPECT_EQ(story[0], "Found position in openingbook. My choice: e5");
-    EXPECT_EQ(story[1], "move e7e5");
-    EXPECT_EQ(story[2], "Found position in openingbook. My choice: Nc6");
-    EXPECT_EQ(story[3], "move b8c6");
-    EXPECT_EQ(story[4], Header);  // 3.d4 is not in the book
-    EXPECT_TRUE(StartsWith(story[5], "move ")) << story[5];
-}
-
-TEST(BookSession, EnginePlayingWhiteAnswersFromTheBookThenSearches) {
-    TempDir dir;
-    dir.write("Tarvolen.bk", OneLineBook);
-    const SessionResult r = RunSession(dir.str(), "xboard\nsd 2\ngo\ne7e5\nb8c6\nquit\n");
-    EXPECT_EQ(r.exitCode, 0);
-    const std::vector<std::string> story = MoveStory(r.lines);
-    ASSERT_EQ(story.size(), 6u);
-    EXPECT_EQ(story[0], "0 0 0 0 e4  ,from openingbook");
-    EXPECT_EQ(story[1], "move e2e4");
-    EXPECT_EQ(story[2], "0 0 0 0 Nf3  ,from openingbook");
-    EXPECT_EQ(story[3], "move g1f3");
-    EXPECT_EQ(story[4], Header);  // the book's line ends after 2...Nc6
-    EXPECT_TRUE(StartsWith(story[5], "move ")) << story[5];
+TEST(BookSession, EngineAnswersFromTheBookThenSearchesWithEitherColour) {
+    struct Case {
+        std::string colour, input;
+        std::vector<std::string> story;
+    };
+    const std::vector<Case> cases{
+        // At the console the book move is announced in words; 3.d4 is not in the book.
+        {"Black",
+         "sd 2\ne2e4\ng1f3\nd2d4\nquit\n",
+         {"Found position in openingbook. My choice: e5", "move e7e5",
+          "Found position in openingbook. My choice: Nc6", "move b8c6", Header, "move g8f6"}},
+        // Under xboard as a thinking line; the book's line ends after 2...Nc6.
+        {"White",
+         "xboard\nsd 2\ngo\ne7e5\nb8c6\nquit\n",
+         {"0 0 0 0 e4  ,from openingbook", "move e2e4", "0 0 0 0 Nf3  ,from openingbook", "move g1f3", Header,
+          "move f1c4"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("Tarvolen.bk", OneLineBook);
+        const SessionResult r = RunSession(dir.str(), c.input);
+        EXPECT_EQ(r.exitCode, 0) << c.colour;
+        ASSERT_GT(r.lines.size(), 7u) << c.colour;
+        EXPECT_EQ(r.lines[7], "Openingbook found (Tarvolen.bk)") << c.colour;
+        EXPECT_EQ(MoveStory(r.lines), c.story) << c.colour;
+    }
 }
 
 #ifdef TARVOLEN_BOOK_FILE

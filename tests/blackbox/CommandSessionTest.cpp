@@ -1,6 +1,7 @@
 // Commands typed at the real binary, compared line by line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,51 @@ TEST(CommandSession, TimeControlMessagesEchoThePaddedLine) {
               }));
 }
 
+// A line may fill all 255 characters the engine keeps; the lines that echo it
+// add their prefix in front and keep every character, on the screen and in the log.
+TEST(CommandSession, EchoesOfLongLinesKeepEveryCharacter) {
+    struct Case {
+        std::string line;                 // as typed
+        std::vector<std::string> shown;   // between the greeting and the shut-down
+        std::vector<std::string> logged;  // the log after its greeting
+    };
+    const std::string level253 = "level 40 5 0 " + std::string(236, '.') + "tail";  // 253 characters
+    const std::string level300 = "level 0 2 12 " + std::string(287, '-');           // 300: the last 45 are dropped
+    const std::string level255 = level300.substr(0, 255);
+    const std::string move254 = "e2e5" + std::string(250, 'y');                      // 254 characters
+    const std::vector<Case> cases{
+        // Padded by the level reader with blanks up to the 255 characters a line holds.
+        {level253, {"Setting timecontrol to: " + level253 + "  "}, {"From user: " + level253, "From user: quit"}},
+        {level300, {"Setting timecontrol to: " + level255}, {"From user: " + level255, "From user: quit"}},
+        {move254,
+         {"Illegal move: " + move254},
+         {"From user: " + move254, "Illegal move: " + move254, "From user: quit"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("TConfig.txt", "log 1\n");
+        const SessionResult r = RunSession(dir.str(), c.line + "\nquit\n");
+        EXPECT_EQ(r.exitCode, 0);
+        std::size_t greeting = 0;
+        while (greeting < r.lines.size() && r.lines[greeting] != "Ready to play! Goodluck") ++greeting;
+        ASSERT_LE(greeting + 4, r.lines.size()) << c.line;
+        EXPECT_EQ(std::vector<std::string>(r.lines.begin() + static_cast<long>(greeting) + 2, r.lines.end() - 2),
+                  c.shown)
+            << c.line;
+        EXPECT_EQ(std::vector<std::string>(r.lines.end() - 2, r.lines.end()),
+                  (std::vector<std::string>{"Freeing hashtable memory..", "Done."}));
+
+        std::vector<std::string> log;
+        std::istringstream text(dir.read("Tarvolen.log"));
+        for (std::string line; std::getline(text, line);) log.push_back(line);
+        std::size_t logGreeting = 0;
+        while (logGreeting < log.size() && log[logGreeting] != "Ready to play! Goodluck") ++logGreeting;
+        ASSERT_LT(logGreeting, log.size()) << c.line;
+        EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(logGreeting) + 1, log.end()), c.logged)
+            << c.line;
+    }
+}
+
 TEST(CommandSession, TimeAndUnknownLinesPrintNothing) {
     EXPECT_EQ(Reply("time 30000\notim 30000\ntime\naccepted setboard\nrandom\ncomputer\npost\nhard\n"
                     "result 1-0 {x}\nwhite\nblack\n?\nE2E4\nquit\n"),
@@ -107,25 +153,26 @@ TEST(CommandSession, SetboardShowsTheBoardInBothModes) {
 }
 
 TEST(CommandSession, IllegalPositionIsRefused) {
-    const std::vector<std::string> bad{
-        "setboard 8/8/8/8/8/8/8/8 w - - 0 1",                          // no kings
-        "setboard k7/8/8/8/8/8/8/7K",                                  // fine but for...
-        "setboard kk6/8/8/8/8/8/8/7K w - - 0 1",                       // two black kings
-        "setboard k7/8/8/8/8/8/8/6PK w - - 0 1",                       // pawn on the first rank
-        "setboard kP6/8/8/8/8/8/8/7K w - - 0 1",                       // pawn on the last rank
-        "setboard k7/pppppppp/pppppppp/pp6/8/8/8/7K w - - 0 1",        // 19 black men
-        "setboard",                                                    // nothing at all
-        "setboard r7/k5QK/8/8/8/8/8/8 w - - 0 1",                      // Black, not to move, in check
+    const std::vector<std::string> refused{"tellusererror Illegal position"};
+    struct Case {
+        std::string text;
+        std::vector<std::string> reply;
     };
-    for (std::size_t i = 0; i < bad.size(); ++i) {
-        const std::vector<std::string> reply = Reply(bad[i] + "\nquit\n");
-        if (i == 1) {
-            ASSERT_FALSE(reply.empty());
-            EXPECT_EQ(reply[0], "Setting up the receaved board position : ");  // a short text is read as far as it goes
-        } else {
-            EXPECT_EQ(reply, std::vector<std::string>{"tellusererror Illegal position"}) << bad[i];
-        }
-    }
+    const std::vector<Case> cases{
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", refused},                    // no kings
+        // Not refused: a text that ends after the board is read as far as it goes.
+        {"setboard k7/8/8/8/8/8/8/7K",
+         {"Setting up the receaved board position : ", "", "k . . . . . . .  8", ". . . . . . . .  7",
+          ". . . . . . . .  6", ". . . . . . . .  5", ". . . . . . . .  4", ". . . . . . . .  3",
+          ". . . . . . . .  2", ". . . . . . . K  1", "", "a b c d e f g h", ""}},
+        {"setboard kk6/8/8/8/8/8/8/7K w - - 0 1", refused},                 // two black kings
+        {"setboard k7/8/8/8/8/8/8/6PK w - - 0 1", refused},                 // pawn on the first rank
+        {"setboard kP6/8/8/8/8/8/8/7K w - - 0 1", refused},                 // pawn on the last rank
+        {"setboard k7/pppppppp/pppppppp/pp6/8/8/8/7K w - - 0 1", refused},  // 19 black men
+        {"setboard", refused},                                              // nothing at all
+        {"setboard r7/k5QK/8/8/8/8/8/8 w - - 0 1", refused},                // Black, not to move, in check
+    };
+    for (const Case& c : cases) EXPECT_EQ(Reply(c.text + "\nquit\n"), c.reply) << c.text;
 }
 
 TEST(CommandSession, LongLinesAreCutNotSplit) {

@@ -154,35 +154,31 @@ TEST(GameSession, IllegalMovesAreRefusedAndChangeNothing) {
 
 TEST(GameSession, CastlingRefusals) {
     struct Case {
-        std::string fen, move;
-        bool legal;
+        std::string fen, move, reply;
     };
+    // The move text is kept to ten characters: the blanks after it are cut there.
     const std::vector<Case> cases{
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", true},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", true},
-        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", true},
-        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", true},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "e1g1", false},     // no king-side right
-        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "e1c1", false},     // no queen-side right
-        {"r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", "e1g1", false},  // f1 attacked: through check
-        {"r3k2r/8/8/8/8/8/6r1/R3K2R w KQkq - 0 1", "e1g1", false},  // g1 attacked: into check
-        {"r3k2r/8/8/8/8/8/4r3/R3K2R w KQkq - 0 1", "e1g1", false},  // in check
-        {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq - 0 1", "e1g1", false},   // g1 occupied
-        {"r3k2r/8/8/8/8/8/1r6/R3K2R w KQkq - 0 1", "e1c1", true},   // only b1 attacked: allowed
-        {"r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1", "e1c1", false},  // d1 attacked
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f2", false},    // no king move of that shape... f2 is fine
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "Found usermove : O-O      "},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "Found usermove : O-O-O     "},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", "Found usermove : O-O     "},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "Found usermove : O-O-O     "},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "e1g1", "Illegal move: e1g1"},        // no king-side right
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "e1c1", "Illegal move: e1c1"},        // no queen-side right
+        {"r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", "e1g1", "Illegal move: e1g1"},     // f1 attacked: through check
+        {"r3k2r/8/8/8/8/8/6r1/R3K2R w KQkq - 0 1", "e1g1", "Illegal move: e1g1"},     // g1 attacked: into check
+        {"r3k2r/8/8/8/8/8/4r3/R3K2R w KQkq - 0 1", "e1g1", "Illegal move: e1g1"},     // in check
+        {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq - 0 1", "e1g1", "Illegal move: e1g1"},      // g1 occupied
+        {"r3k2r/8/8/8/8/8/1r6/R3K2R w KQkq - 0 1", "e1c1", "Found usermove : O-O-O     "},  // only b1 attacked: allowed
+        {"r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1", "e1c1", "Illegal move: e1c1"},     // d1 attacked
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f2", "Found usermove : Kf2      "},  // a plain king move
     };
     for (const Case& c : cases) {
         const std::vector<std::string> out = After("xboard\nsetboard " + c.fen + "\n" + c.move + "\nquit\n");
-        ASSERT_FALSE(out.empty());
-        const std::string& reply = out.back();
-        if (c.move == "e1f2") {
-            EXPECT_EQ(reply, "Found usermove : Kf2      ");
-        } else if (c.legal) {
-            EXPECT_EQ(reply.rfind("Found usermove : O-O", 0), 0u) << c.fen << " " << c.move << ": " << reply;
-        } else {
-            EXPECT_EQ(reply, "Illegal move: " + c.move) << c.fen;
-        }
+        // The five feature lines and the thirteen lines of the set-up board, then the reply.
+        ASSERT_GE(out.size(), 18u) << c.fen;
+        EXPECT_EQ(out[5], "Setting up the receaved board position : ") << c.fen;
+        EXPECT_EQ(std::vector<std::string>(out.begin() + 18, out.end()), std::vector<std::string>{c.reply})
+            << c.fen << " " << c.move;
     }
 }
 

@@ -68,6 +68,122 @@ TEST(PlaySession, ThinkingOutputAndMove) {
     EXPECT_EQ(out[hint].size(), 10u) << out[hint];  // "Hint: " and a coordinate move
 }
 
+// The thinking output under xboard, line by line.  At a fixed depth the search
+// is the same on every machine: only the time column (characters 12..20) and
+// the nodes per second, which follow from it, are masked with '*'.
+std::vector<std::string> MaskedThinking(const std::vector<std::string>& lines) {
+    std::vector<std::string> masked;
+    bool thinking = false;
+    for (std::string line : lines) {
+        if (line.rfind("Total nodes:", 0) == 0) {
+            thinking = false;
+            const std::size_t at = line.find("n/sec:");
+            if (at != std::string::npos) {
+                std::size_t end = at + 6;
+                while (end < line.size() && line[end] != ' ') ++end;
+                line = line.substr(0, at + 6) + "*" + line.substr(end);
+            }
+        } else if (thinking && line.size() >= 20) {
+            for (std::size_t i = 11; i < 20; ++i) line[i] = '*';
+        } else if (line == std::string(60, '-')) {
+            thinking = true;
+        }
+        masked.push_back(line);
+    }
+    return masked;
+}
+
+TEST(PlaySession, ThinkingLinesAndStatisticsInFull) {
+    struct Case {
+        std::string input;
+        std::vector<std::string> shown;  // from the first "Legal moves:" line to the shut-down
+    };
+    const std::vector<Case> cases{
+        // From the start, playing White.
+        {"xboard\nnew\nsd 5\ngo\nquit\n",
+         {
+             "Legal moves: 20   Static score: -1",
+             "Ply Score  Time     Nodes      Best move and expected line",
+             "------------------------------------------------------------",
+             "2   0      *********65         d4 d5",
+             "3   21     *********145        d4 d5 Bf4",
+             "4   0      *********402        d4 d5 Bf4 Bf5",
+             "5   17     *********2862       d4 d5 Bf4 Bf5 Nf3",
+             "Total nodes:5872 n/sec:*  (q-nodes:33% max depth:12)",
+             "move d2d4",
+         }},
+        // Answering two moves as Black.
+        {"xboard\nnew\nsd 4\ne2e4\nd2d4\nquit\n",
+         {
+             "Legal moves: 20   Static score: -19",
+             "Ply Score  Time     Nodes      Best move and expected line",
+             "------------------------------------------------------------",
+             "2   -12    *********174        Nf6 Nc3",
+             "3   6      *********409        Nf6 e5 Ne4",
+             "4   -15    *********871        Nf6 e5 Ne4 Bc4",
+             "Total nodes:1795 n/sec:*  (q-nodes:31% max depth:11)",
+             "move g8f6",
+             "Found usermove : d4      ",
+             "Legal moves: 22   Static score: -20",
+             "Ply Score  Time     Nodes      Best move and expected line",
+             "------------------------------------------------------------",
+             "2   82     *********142        Nxe4 Bf4",
+             "3   87     *********417        Nxe4 Nd2 Nf6",
+             "4   75     *********1495       Nxe4 f3 Nf6 Bc4",
+             "Total nodes:2577 n/sec:*  (q-nodes:25% max depth:10)",
+             "move f6e4",
+         }},
+        {"xboard\nsetboard r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\nsd 5\ngo\nquit\n",
+         {
+             "Legal moves: 33   Static score: -11",
+             "Ply Score  Time     Nodes      Best move and expected line",
+             "------------------------------------------------------------",
+             "2   -40    *********531        Nc3 O-O",
+             "3   0      *********956        Nc3 O-O O-O",
+             "4   -7     *********3023       Nc3 O-O O-O d6",
+             "5   0      *********11564      Nc3 O-O O-O d6 d3",
+             "Total nodes:20670 n/sec:*  (q-nodes:50% max depth:12)",
+             "move b1c3",
+         }},
+        // Black to move, with checks in the expected line.
+        {"xboard\nsetboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1\nsd 4\ngo\nquit\n",
+         {
+             "Legal moves: 43   Static score: -20",
+             "Ply Score  Time     Nodes      Best move and expected line",
+             "------------------------------------------------------------",
+             "2   252    *********653        bxc3 Bxa6",
+             "3   321    *********2019       bxc3 Bxa6 cxd2+ Kxd2 Qb4+ c3",
+             "4   321    *********4332       bxc3 Bxa6 cxd2+ Kxd2 Qb4+ c3",
+             "Total nodes:4988 n/sec:*  (q-nodes:52% max depth:13)",
+             "move b4c3",
+         }},
+        // Mate scores and the mate mark.
+        {"xboard\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nsd 4\ngo\nquit\n",
+         {
+             "Legal moves: 17   Static score: 243",
+             "Ply Score  Time     Nodes      Best move and expected line",
+             "------------------------------------------------------------",
+             "2   31998  *********30         Ra8+ <M1>",
+             "3   31998  *********31         Ra8+ <M1>",
+             "4   31998  *********351        Ra8+ <M1>",
+             "Total nodes:670 n/sec:*  (q-nodes:0% max depth:4)",
+             "move a1a8",
+             "1-0 {Tarvolen claims: White gave checkmate}",
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const SessionResult r = RunSession(dir.str(), c.input);
+        EXPECT_EQ(r.exitCode, 0);
+        const std::size_t legal = IndexOf(r.lines, "Legal moves: ");
+        ASSERT_LE(legal + 2, r.lines.size()) << c.input;
+        EXPECT_EQ(std::vector<std::string>(r.lines.end() - 2, r.lines.end()),
+                  (std::vector<std::string>{"Freeing hashtable memory..", "Done."}));
+        const std::vector<std::string> shown(r.lines.begin() + static_cast<long>(legal), r.lines.end() - 2);
+        EXPECT_EQ(MaskedThinking(shown), c.shown) << c.input;
+    }
+}
+
 TEST(PlaySession, MateFoundAndClaimed) {
     for (const auto& [fen, move, claim] :
          std::vector<std::array<std::string, 3>>{{"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "move a1a8",

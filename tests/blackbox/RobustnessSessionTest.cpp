@@ -44,6 +44,7 @@ TEST(RobustnessSession, UnreadableConfigurationAndBook) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(Contains(r.lines, "Preparing 8 Mb for hashtables"));
     EXPECT_TRUE(Contains(r.lines, "move "));
+    ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(), "Done.");
 }
 
@@ -58,20 +59,40 @@ TEST(RobustnessSession, GarbledBookIsNeverTrusted) {
 
 TEST(RobustnessSession, SetboardJunkNeverCrashes) {
     TempDir dir;
-    const std::vector<std::string> texts{
-        "setboard 99999999/8/8/8/8/8/8/8 w - - 0 1",
-        "setboard kKkKkKkK/8/8/8/8/8/8/8 w KQkq a9 0 1",
-        "setboard k7/8/8/8/8/8/8/7K w KQkqKQkqKQkqKQkq",
-        "setboard 7k/8/8/8/8/8/8/K7 b - h3 0 1",
-        "sebboardk7/8/8/8/8/8/8/7K w",
-        "setboard k/7K",
+    const std::string refused = "tellusererror Illegal position";
+    const std::string taken = "Setting up the receaved board position : ";
+    struct Case {
+        std::string text, reply;
+    };
+    const std::vector<Case> cases{
+        {"setboard 99999999/8/8/8/8/8/8/8 w - - 0 1", refused},
+        {"setboard kKkKkKkK/8/8/8/8/8/8/8 w KQkq a9 0 1", refused},
+        {"setboard k7/8/8/8/8/8/8/7K w KQkqKQkqKQkqKQkq", taken},
+        {"setboard 7k/8/8/8/8/8/8/K7 b - h3 0 1", taken},
+        {"sebboardk7/8/8/8/8/8/8/7K w", refused},
+        {"setboard k/7K", refused},
     };
     std::string input = "xboard\n";
-    for (const auto& t : texts) input += t + "\nsd 2\ngo\n";
+    for (const Case& c : cases) input += c.text + "\nsd 2\ngo\n";
     input += "quit\n";
     const SessionResult r = RunSession(dir.str(), input);
     EXPECT_EQ(r.exitCode, 0);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "Freeing hashtable memory..");
     EXPECT_EQ(r.lines.back(), "Done.");
+
+    // Every text is answered, and after each the engine takes the depth and plays.
+    std::vector<std::string> replies, expected;
+    int depths = 0, moves = 0;
+    for (const auto& line : r.lines) {
+        if (line == refused || line == taken) replies.push_back(line);
+        if (line == "Setting searchdepth to: 2 ply") ++depths;
+        if (line.rfind("move ", 0) == 0) ++moves;
+    }
+    for (const Case& c : cases) expected.push_back(c.reply);
+    EXPECT_EQ(replies, expected);
+    EXPECT_EQ(depths, 6);
+    EXPECT_EQ(moves, 6);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real binary at start-up and shut-down, with and without its files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,27 @@ TEST(StartUpSession, EndOfInputEndsAsQuitDoes) {
 
 TEST(StartUpSession, StartUpTextsNeverSayNotFound) {
     // xboard takes any line containing "not found" as a failed engine start.
-    TempDir dir;
-    const SessionResult r = RunSession(dir.str(), "quit\n");
-    for (const auto& line : r.lines) EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    struct Case {
+        std::string config, book;  // "-": no such file
+    };
+    const std::vector<Case> cases{
+        {"-", "-"},              // neither file
+        {"ht 16\nlog 1\n", ""},  // both, the book empty
+        {"", "-"},               // an empty configuration
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.config != "-") dir.write("TConfig.txt", c.config);
+        if (c.book != "-") dir.write("Tarvolen.bk", c.book);
+        const SessionResult r = RunSession(dir.str(), "quit\n");
+        // The whole start-up and shut-down were printed...
+        ASSERT_GE(r.lines.size(), 3u) << c.config;
+        EXPECT_EQ(r.lines[0], "Tarvolen 2.0 chess engine by Rell Quon");
+        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "Ready to play! Goodluck"), 1) << c.config;
+        EXPECT_EQ(std::vector<std::string>(r.lines.end() - 2, r.lines.end()), ShutDownLines) << c.config;
+        // ...and none of it says "not found".
+        for (const auto& line : r.lines) EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    }
 }
 
 TEST(StartUpSession, BookFilePresentIsAnnounced) {

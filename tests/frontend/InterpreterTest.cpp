@@ -12,20 +12,22 @@ TEST(Interpreter, LevelSetsTheTimePerMove) {
         std::int32_t moves, base, seconds, increment;
         std::int64_t target;
     };
+    // Targets in hundredths: the base over the moves of the control, or for an
+    // increment game a 150th of the base plus the increment; 10 less either way.
     const Case cases[] = {
-        {"level 40 5 0", 40, 5, 0, 0, 5 * 6000 / 40 - 10},            // 740
-        {"level 0 2 12", 0, 2, 0, 12, 2 * 6000 / 150 + 1200 - 10},   // 1270
-        {"level 0 1 0", 0, 1, 0, 0, 6000 / 150 - 10},
-        {"level 120 100 5", 120, 100, 0, 5, 100 * 6000 / 120 - 10},
+        {"level 40 5 0", 40, 5, 0, 0, 740},           // 30000 / 40 - 10
+        {"level 0 2 12", 0, 2, 0, 12, 1270},          // 12000 / 150 + 1200 - 10 = 80 + 1190
+        {"level 0 1 0", 0, 1, 0, 0, 30},              // 6000 / 150 - 10
+        {"level 120 100 5", 120, 100, 0, 5, 4990},    // 600000 / 120 - 10
         // Bases as xboard writes them when they are not whole minutes.
-        {"level 40 0:30 0", 40, 0, 30, 0, 3000 / 40 - 10},
-        {"level 0 0:10 1", 0, 0, 10, 1, 1000 / 150 + 100 - 10},
-        {"level 0 1:30 2", 0, 1, 30, 2, 9000 / 150 + 200 - 10},
-        {"level 40 120:05 0", 40, 120, 5, 0, (120 * 6000 + 500) / 40 - 10},
-        {"level 0 0:10 12", 0, 0, 10, 12, 1000 / 150 + 1200 - 10},
+        {"level 40 0:30 0", 40, 0, 30, 0, 65},        // 3000 / 40 - 10
+        {"level 0 0:10 1", 0, 0, 10, 1, 96},          // 1000 / 150 + 100 - 10 = 6 + 90
+        {"level 0 1:30 2", 0, 1, 30, 2, 250},         // 9000 / 150 + 200 - 10 = 60 + 190
+        {"level 40 120:05 0", 40, 120, 5, 0, 18002},  // 720500 / 40 - 10 = 18012 - 10
+        {"level 0 0:10 12", 0, 0, 10, 12, 1196},      // 1000 / 150 + 1200 - 10 = 6 + 1190
         // Not the minutes:seconds form: the first three characters, as before.
-        {"level 40 1234 0", 40, 123, 0, 0, 123 * 6000 / 40 - 10},
-        {"level 40 :30 0", 40, 30, 0, 0, 30 * 6000 / 40 - 10},
+        {"level 40 1234 0", 40, 123, 0, 0, 18440},    // 738000 / 40 - 10
+        {"level 40 :30 0", 40, 30, 0, 0, 4490},       // 180000 / 40 - 10
     };
     for (const Case& c : cases) {
         TestEngine t;
@@ -51,14 +53,14 @@ TEST(Interpreter, ClockSetsTheTargetFromTheRemainingTime) {
     const Case cases[] = {
         // The last move before the control may use all but a tenth of a second.
         {"level 40 5 0", 39, "time 100000", 99500, 99490},
-        {"level 40 5 0", 0, "time 30000", 29500, 29500 / 40},
-        {"level 40 5 0", 45, "time 30000", 29500, 29500 / 35},
+        {"level 40 5 0", 0, "time 30000", 29500, 737},   // 29500 / 40 moves left
+        {"level 40 5 0", 45, "time 30000", 29500, 842},  // 29500 / 35: 45 moves played, 5 into the second control
         // Increment games: a 52nd of the clock plus 0.72 of the increment.
-        {"level 0 2 12", 3, "time 12000", 11500, 11500 / 52 + 72 * 12},
+        {"level 0 2 12", 3, "time 12000", 11500, 1085},  // 11500 / 52 + 72 * 12 = 221 + 864
         // The increment after a minutes:seconds base counts too.
-        {"level 0 0:10 1", 3, "time 1000", 500, 500 / 52 + 72},
+        {"level 0 0:10 1", 3, "time 1000", 500, 81},     // 500 / 52 + 72 * 1 = 9 + 72
         // Little time: the 500 margin leaves at least 20, the target stays below the clock.
-        {"level 0 2 12", 3, "time 300", 20, 20 - 50},
+        {"level 0 2 12", 3, "time 300", 20, -30},        // 20 - 50
     };
     for (const Case& c : cases) {
         TestEngine t;

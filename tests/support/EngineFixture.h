@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frontend/EngineAssembly.h"
-#include "support/Fakes.h"
+#include "testsupport/StandIns.h"
 #include "support/TempDir.h"
 
 namespace tarvolen::testing {
