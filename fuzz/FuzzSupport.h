@@ -16,7 +16,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "frontend/Engine.h"
+#include "frontend/EngineAssembly.h"
 #include "runtime/Clock.h"
 #include "runtime/Console.h"
 #include "runtime/Random.h"
@@ -78,13 +78,15 @@ struct FuzzWorld {
     SilentConsole console;
     ManualClock clock;
     FixedRandom random;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<EngineAssembly> parts;
+    Engine* engine = nullptr;
 
     // Writes the configuration and book files, then builds and starts the engine.
     void startEngine(std::string_view config, std::string_view book) {
         folder.write(ConfigFileName, config);
         folder.write(BookFileName, book);
-        engine = std::make_unique<Engine>(console, clock, random, TextFiles(folder.str()));
+        parts = std::make_unique<EngineAssembly>(console, clock, random, TextFiles(folder.str()));
+        engine = &parts->engine;
         if (!engine->StartUp()) std::abort();
     }
 };
@@ -113,24 +115,23 @@ void ForEachLine(const std::uint8_t* data, std::size_t size, Visit&& visit) {
 inline void ResetEngine(Engine& engine, ManualClock& clock, FixedRandom& random) {
     clock.now = 100000;
     random.state = 1;
-    const std::uint8_t bookAvailable = engine.front.BookAvailable;
+    const bool bookAvailable = engine.front.BookAvailable;
     engine.front = FrontEndState{};
     engine.front.BookAvailable = bookAvailable;
     engine.time = TimeControl{};
-    engine.pos = Position{};
-    engine.search = SearchState{};
+    engine.game.position() = Position{};
+    engine.driver.state() = SearchState{};
     engine.thinking = ThinkingState{};
     engine.eval.VaryBonus.fill(0);
-    engine.eval.LazyUpper = 32500;
-    engine.eval.LazyLower = -32500;
-    engine.inputFailed = false;
+    engine.eval.LazyUpper = InfiniteScore;
+    engine.eval.LazyLower = -InfiniteScore;
     HashTable& hash = engine.hash;
     if (hash.allocated()) {
         const std::size_t count = static_cast<std::size_t>(hash.HashEntries) + HashSpareEntries;
         std::memset(hash.HashLockTable.get(), 0, count * sizeof(std::uint16_t));
         std::memset(hash.HashCheckTable.get(), 0, count);
-        std::memset(hash.HashFrom.get(), 21, count);
-        std::memset(hash.HashTo.get(), 21, count);
+        std::memset(hash.HashFrom.get(), NoMoveSquare, count);
+        std::memset(hash.HashTo.get(), NoMoveSquare, count);
         std::memset(hash.HashFlags.get(), HashClearedFlags, count);
         std::memset(hash.HashScore.get(), 0, count * sizeof(std::int16_t));
     }
@@ -144,11 +145,11 @@ inline void ResetEngine(Engine& engine, ManualClock& clock, FixedRandom& random)
 inline bool RunEngineTurn(Engine& engine, ManualClock& clock, int maxPasses = 200) {
     engine.time.FixedDepth = 2;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        if (!engine.game.position().topToMove() || engine.front.ForceMode != 0 || engine.front.QuitRequested != 0) return true;
+        if (!engine.game.position().topToMove() || engine.front.ForceMode || engine.front.QuitRequested) return true;
         engine.EngineStage();
         clock.now += 7;
     }
-    return !engine.game.position().topToMove() || engine.front.ForceMode != 0;
+    return !engine.game.position().topToMove() || engine.front.ForceMode;
 }
 
 // One line as the main loop hands it on: to the interpreter, then, when it

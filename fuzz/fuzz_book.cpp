@@ -24,7 +24,7 @@ using namespace tarvolen::fuzz;
 struct Harness : FuzzWorld {
     Harness() {
         startEngine("ht 4\n", "UE-=e \n");
-        if (engine->front.BookAvailable != 1) std::abort();
+        if (!engine->front.BookAvailable) std::abort();
     }
 };
 
@@ -58,12 +58,11 @@ void FeedText(Engine& engine, std::string_view text) { FeedLine(engine, ShortTex
 // The book part of stage A: a new turn that only consults the book; a chosen
 // move is played as the end of the turn plays it.  True when a move was played.
 bool BookTurn(Engine& engine) {
-    engine.StartTurnClock();
-    engine.front.BookMoveChosen = 0;
-    engine.driver.state().SpeedReference = 0;
-    engine.driver.state().Score = 0;
+    engine.driver.StartTurnClock();
+    engine.front.BookMoveChosen = false;
+    engine.driver.StartTurn();
     engine.LookUpBook();
-    if (engine.front.BookMoveChosen == 0) return false;
+    if (!engine.front.BookMoveChosen) return false;
     engine.PlayEngineMove();
     return true;
 }

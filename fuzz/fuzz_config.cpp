@@ -34,14 +34,13 @@ void Check(bool condition) {
 void CheckSettings(const Settings& s) {
     // After start-up the main table has the configured size less the pawn table's share.
     Check(s.HashEntries >= 500000 - 125000 && s.HashEntries <= 8000000 - 125000 && s.HashEntries % 125000 == 0);
-    Check(s.LogEnabled <= 1 && s.HumanDelay <= 1 && s.VaryMoves <= 1 && s.SelectiveSearch <= 1);
     Check(s.SpeculativeStyle == 2 || s.SpeculativeStyle == 4 || s.SpeculativeStyle == 6);
     Check(s.ResignThreshold == 0 || (s.ResignThreshold >= 5 && s.ResignThreshold <= 99));
     Check(s.SpeedLimitMode <= 3);
     Check((s.SpeedLimitMode == 0 && s.SpeedLimit == 9999) || (s.SpeedLimitMode == 1 && s.SpeedLimit == 4999) ||
           (s.SpeedLimitMode >= 2 && s.SpeedLimit == 499));
-    Check(s.SpeedLimitMode != 3 || s.SelectiveSearch == 0);
-    Check(s.KibitzMode <= 2);
+    Check(s.SpeedLimitMode != 3 || !s.SelectiveSearch);
+    Check(s.Kibitz == KibitzMode::Off || s.Kibitz == KibitzMode::Summary || s.Kibitz == KibitzMode::SummaryAndLine);
 }
 
 }  // namespace
@@ -53,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.clock.now = 100000;
     h.random.state = 1;
 
-    auto engine = std::make_unique<Engine>(h.console, h.clock, h.random, TextFiles(h.folder.str()));
+    auto parts = std::make_unique<EngineAssembly>(h.console, h.clock, h.random, TextFiles(h.folder.str()));
+    Engine* engine = &parts->engine;
     if (!engine->StartUp()) return 0;
     CheckSettings(engine->settings);
     Check(engine->hash.allocated() && engine->hash.HashEntries == engine->settings.HashEntries);

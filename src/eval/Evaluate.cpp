@@ -219,7 +219,7 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     if (record.side[0].menCount + record.side[1].menCount < 11)
         EndgameRules(material, positional, style, record, pos.CurrentPly);
 
-    // 9.
+    // Material plus the positional terms weighted by the style; never 0.
     return Combine(material, positional, style);
 }
 

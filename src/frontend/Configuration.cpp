@@ -135,7 +135,7 @@ bool Engine::PrepareTables() {
     }
     if (settings.HashEntries < 500000) settings.HashEntries = 500000;
     if (settings.HashEntries > 8000000) settings.HashEntries = 8000000;
-    if (settings.SpeedLimitMode == 3) settings.SelectiveSearch = false;
+    if (settings.SpeedLimitMode == SpeedLimitWeakest) settings.SelectiveSearch = false;
     out.line(ShortText("Preparing ")
                  .appendNumber(static_cast<std::int64_t>(settings.HashEntries) * 8 / 1000000)
                  .append(" Mb for hashtables... (")

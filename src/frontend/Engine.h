@@ -88,6 +88,9 @@ public:
     void LookUpBook();
     // Whether the engine gives the game up instead of playing its move.
     bool ShouldResign() const;
+    // The end of the engine's turn: resignation or the move announced, kibitz
+    // lines, and the move played on the game.
+    void PlayEngineMove();
 
     // --- the parts and the front end's own state --------------------------
     Settings& settings;
@@ -115,7 +118,6 @@ private:
     void PrintRootLine();
     void PrintThinkingHeader();
     void PrintSearchStatistics();
-    void PlayEngineMove();
     void LogBoard();
 
     // Commands.

@@ -70,13 +70,13 @@ std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std:
     const Board& b = pos.SearchBoard;
     PlySlots list(pos.Moves, ply);
 
-    // 1. The margins, in int: the bound may lie near the 16-bit limits.
+    // The margins, in int: the bound may lie near the 16-bit limits.
     const int margin = static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
     const int recaptureMargin =
         margin + Q::MarginSign * (pos.PieceCount < FewPiecesLimit ? RecaptureExtraFewPieces : RecaptureExtra);
     const int best = state.BestScore[ply];
 
-    // 2./3. Captures that can reach the margin go to the front, in
+    // Captures that can reach the margin go to the front, in
     // generation order; c counts them.
     int c = 0;
     for (int i = 0; i < n; ++i) {
@@ -89,7 +89,7 @@ std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std:
         }
     }
 
-    // 4. Best exchange first; then the recaptures on t after the good ones.
+    // Best exchange first; then the recaptures on t after the good ones.
     if (c > 1) {
         std::array<int, MoveSlots> score;
         for (int i = 0; i < c; ++i) score[i] = PieceValue[b[list.to(i)]] + PieceValueTenth[b[list.from(i)]];
@@ -114,7 +114,7 @@ std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std:
         }
     }
 
-    // 5. Promotions are always searched, whatever the margin says.
+    // Promotions are always searched, whatever the margin says.
     bool pawnBeforePromotion = false;
     for (int s = T::PrePromotionFirst; s <= T::PrePromotionLast; ++s)
         if (b[s] == T::Pawn) pawnBeforePromotion = true;
@@ -129,7 +129,7 @@ std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std:
     // No under-promotions in quiescence: every slot promotes to a queen.
     for (int i = 0; i < n; ++i) list.promotion(i) = T::DefaultPromotion;
 
-    // 6. The unselected moves stay behind the result, in slots c..n-1.
+    // The unselected moves stay behind the result, in slots c..n-1.
     return c == 0 ? NoMoves : static_cast<std::uint8_t>(c - 1);
 }
 
@@ -158,7 +158,7 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     const std::uint8_t p = pos.CurrentPly;
     SavePosition(pos, p);
     // The position is saved here, so the node need not save it again.
-    state.NeedBoardSave = 0;
+    state.NeedBoardSave = false;
 
     // The to-square of the move that led here: the margin-filter mode.
     const int parent = p > 0 ? p - 1 : 0;
@@ -216,7 +216,7 @@ std::uint8_t GenerateRecaptures(Position& pos, const SearchState& state, std::ui
     const PieceClassTable& queen = IsPiece[T::Queen];
     const PieceClassTable& king = IsPiece[T::King];
 
-    // 1. Every square that could hold an attacker (pawns, knights, the first
+    // Every square that could hold an attacker (pawns, knights, the first
     // piece on each diagonal and line, the king); a candidate is kept when the
     // matching piece stands there.
     int n = 0;
@@ -249,19 +249,19 @@ std::uint8_t GenerateRecaptures(Position& pos, const SearchState& state, std::ui
         n += king[b[from]];
     }
 
-    // 2. No attacker.
+    // No attacker.
     if (n == 0) return NoMoves;
 
-    // 3. Not even winning the piece on the square reaches the bound.
+    // Not even winning the piece on the square reaches the bound.
     const int margin =
         static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
     const int reached = static_cast<int>(state.BestScore[ply]) - PieceValue[b[s]];
     if (Q::Beyond(margin, reached)) return NoMoves;
 
-    // 4. Queen promotions only.
+    // Queen promotions only.
     for (int i = 0; i < n; ++i) list.promotion(i) = T::DefaultPromotion;
 
-    // 5. Least valuable attacker first; equal values keep their holder.
+    // Least valuable attacker first; equal values keep their holder.
     for (int a = 0; a < n - 1; ++a) {
         for (int z = a + 1; z < n; ++z) {
             if (Q::Cheaper(PieceValue[b[list.from(z)]], PieceValue[b[list.from(a)]])) list.exchange(a, z);

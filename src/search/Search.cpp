@@ -189,8 +189,8 @@ void ChildReturnedAt(SearchContext& c, int p) {
     SearchState& s = c.s;
     s.SearchMoveIndex[p + 1] = FreshNode;
     pos.LastMoveIndex[p + 1] = NoMoves;
-    s.ChildReturned[p + 1] = 0;
-    s.ChildReturned[p] = 0;
+    s.ChildReturned[p + 1] = false;
+    s.ChildReturned[p] = false;
     const bool cut = S == Side::Top ? s.BestScore[p] >= s.PlyBound[p - 1] : s.BestScore[p] <= s.PlyBound[p - 1];
     if (cut) {
         const int slot = s.SearchMoveIndex[p];
@@ -204,7 +204,7 @@ void ChildReturnedAt(SearchContext& c, int p) {
         }
         s.SearchMoveIndex[p] = pos.LastMoveIndex[p];
     }
-    if (s.Horizon == p && s.ExtendedHere[p] == 1) s.Horizon = static_cast<std::uint8_t>(p + 1);
+    if (s.Horizon == p && s.ExtendedHere[p]) s.Horizon = static_cast<std::uint8_t>(p + 1);
     s.SearchMoveIndex[p] += 1;
 }
 
@@ -292,19 +292,19 @@ bool NodeEnd(SearchContext& c, int p) {
                       static_cast<std::uint8_t>(depth), type, s.BestScore[p], static_cast<std::uint8_t>(p));
         }
         if (s.Horizon != s.NominalHorizon) {
-            s.Horizon = static_cast<std::uint8_t>(s.CheckingQuiescence[p - 1] == 1 ? p - 2 : p - 1);
+            s.Horizon = static_cast<std::uint8_t>(s.CheckingQuiescence[p - 1] ? p - 2 : p - 1);
             if (s.Horizon < s.NominalHorizon) s.Horizon = s.NominalHorizon;
         }
     }
 
-    s.ChildReturned[p - 1] = 1;
+    s.ChildReturned[p - 1] = true;
     s.ResumePly = static_cast<std::uint8_t>(p - 1);
-    s.Returning = 1;
+    s.Returning = true;
 
     // Back up into the parent, where the other side is to move.
     if (p == 1) {
         s.ReturnCounter = c.settings.SpeedLimit;
-        s.RootFinished = 1;
+        s.RootFinished = true;
     }
     const int score = s.BestScore[p];
     if (SS::Better(s.PlyBound[p - 1], score)) s.PlyBound[p - 1] = s.BestScore[p];
@@ -326,9 +326,9 @@ void LoopStart(SearchContext& c, int p) {
     SearchState& s = c.s;
     s.SearchMoveIndex[p] = FreshNode;
     if (pos.LastMoveIndex[p] >= NoMoves) return;
-    if (s.NeedBoardSave == 1) SavePosition(pos, static_cast<std::uint8_t>(p));
+    if (s.NeedBoardSave) SavePosition(pos, static_cast<std::uint8_t>(p));
     s.SearchMoveIndex[p] = 0;
-    s.ChildReturned[p] = 0;
+    s.ChildReturned[p] = false;
     s.SearchMoveIndex[p + 1] = FreshNode;
     pos.LastMoveIndex[p + 1] = NoMoves;
     s.MaxPlyReached = std::max<std::uint8_t>(s.MaxPlyReached, static_cast<std::uint8_t>(p));
@@ -348,7 +348,7 @@ void Step(SearchContext& c) {
     Position& pos = c.pos;
     SearchState& s = c.s;
     int p = s.ResumePly;
-    s.Returning = 0;
+    s.Returning = false;
     for (;;) {
         pos.CurrentPly = static_cast<std::uint8_t>(p);
         s.ResumePly = 1;
@@ -360,7 +360,7 @@ void Step(SearchContext& c) {
             LoopStart(c, p);
         }
         // The move step.
-        if (s.ChildReturned[p] == 1) {
+        if (s.ChildReturned[p]) {
             if (IsTopPly(p))
                 ChildReturnedAt<Side::Top>(c, p);
             else
@@ -393,16 +393,16 @@ void EndIteration(SearchContext& c, std::uint8_t fixedDepth, std::int64_t elapse
     Position& pos = c.pos;
     SearchState& s = c.s;
     if (s.IterationDepth < 3) c.observer.RootResultChanged();
-    if (fixedDepth > 0 && s.IterationDepth == fixedDepth) s.StopSearch = 1;
+    if (fixedDepth > 0 && s.IterationDepth == fixedDepth) s.StopSearch = true;
     if (pos.LastMoveIndex[1] == 0 && s.IterationDepth == 4 && fixedDepth == 0 && !c.settings.HumanDelay)
-        s.StopSearch = 1;
+        s.StopSearch = true;
     // A mate closer than the iteration's depth will not change: stop once a
     // second (two with the human setting) has passed.
     const int score = s.Score;
     if ((score < -MateScoreBound && score + 31999 < s.IterationDepth) ||
         (score > MateScoreBound && 31998 - score < s.IterationDepth)) {
         if ((elapsed > 100 && !c.settings.HumanDelay) || (elapsed > 200 && c.settings.HumanDelay))
-            s.StopSearch = 1;
+            s.StopSearch = true;
     }
     s.IterationDepth += 1;
     s.Horizon = s.NominalHorizon = s.IterationDepth;
@@ -410,20 +410,20 @@ void EndIteration(SearchContext& c, std::uint8_t fixedDepth, std::int64_t elapse
     for (int p = 2; p < PlyCount; ++p) {
         pos.LastMoveIndex[p] = NoMoves;
         s.SearchMoveIndex[p] = FreshNode;
-        s.ChildReturned[p] = 0;
+        s.ChildReturned[p] = false;
         s.LegalCountdown[p] = NotCounted;
         s.NullMoveMarker[p] = NullMoveStage::None;
     }
     s.NullMoveMarker[1] = NullMoveStage::None;
     BestRootMoveToFront(c);
     s.SearchMoveIndex[1] = 0;
-    s.ChildReturned[1] = 0;
+    s.ChildReturned[1] = false;
     s.BestScore[1] = -InfiniteScore;
     s.WidenStep = 0;
     s.WindowState = WindowFailure::None;
     SetAspirationWindow(s, c.settings.SpeculativeStyle);
     SetUpRootBoard(pos);
-    s.RootFinished = 0;
+    s.RootFinished = false;
     s.RestartCount = 0;
 }
 

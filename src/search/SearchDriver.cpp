@@ -47,9 +47,9 @@ void SearchDriver::NewGame() {
         s_.Killer1[p] = NoKiller;
         s_.Killer2[p] = NoKiller;
         s_.NullMoveMarker[p] = NullMoveStage::None;
-        s_.ChildReturned[p] = 0;
-        s_.ExtendedHere[p] = 0;
-        s_.CheckingQuiescence[p] = 0;
+        s_.ChildReturned[p] = false;
+        s_.ExtendedHere[p] = false;
+        s_.CheckingQuiescence[p] = false;
     }
     eval_.Pawns.clear();
     s_.NodeCount = 0;
@@ -93,7 +93,7 @@ void SearchDriver::ChooseBookMove(Square from, Square to) {
     s_.BestRootIndex = 0;
     // Straight to the end of the turn; the depth of 2 keeps a book move
     // from ever looking like a deep search that calls for resigning.
-    s_.StopSearch = 1;
+    s_.StopSearch = true;
     s_.IterationDepth = s_.Horizon = s_.NominalHorizon = 2;
 }
 
@@ -119,9 +119,9 @@ bool SearchDriver::PrepareRoot() {
         s.PlyKey[p] = 0;
         s.PlyLock[p] = 0;
         s.PlyLock8[p] = 0;
-        s.ChildReturned[p] = 0;
-        s.ExtendedHere[p] = 0;
-        s.CheckingQuiescence[p] = 0;
+        s.ChildReturned[p] = false;
+        s.ExtendedHere[p] = false;
+        s.CheckingQuiescence[p] = false;
         s.SavedLastMoveIndex[p] = 0;
     }
     pos.LastMoveIndex[0] = NoMoves;
@@ -130,8 +130,8 @@ bool SearchDriver::PrepareRoot() {
     s.BestFrom[0] = NoMoveSquare;
     s.BestTo[0] = NoMoveSquare;
     s.BestRootIndex = 0;
-    s.RootFinished = 0;
-    s.StopSearch = 0;
+    s.RootFinished = false;
+    s.StopSearch = false;
     pos.CurrentPly = 1;
     s.IterationDepth = s.Horizon = s.NominalHorizon = 2;
 
@@ -167,16 +167,16 @@ bool SearchDriver::PrepareRoot() {
     s.RestartCount = 0;
 
     const int topMaterial = PieceMaterial(pos, true), bottomMaterial = PieceMaterial(pos, false);
-    s.TopEndgame = topMaterial < 4 ? 1 : 0;
-    s.BottomEndgame = bottomMaterial < 4 ? 1 : 0;
+    s.TopEndgame = topMaterial < 4;
+    s.BottomEndgame = bottomMaterial < 4;
     s.CheckExtensionLimit = (topMaterial == 0 || bottomMaterial == 0) ? 0 : 1;
-    if (!options_.SelectiveSearch) s.TopEndgame = s.BottomEndgame = 1;
+    if (!options_.SelectiveSearch) s.TopEndgame = s.BottomEndgame = true;
 
-    s.TopPawnOnSeventh = 0;
-    s.BottomPawnOnSeventh = 0;
+    s.TopPawnOnSeventh = false;
+    s.BottomPawnOnSeventh = false;
     for (int column = 0; column < 8; ++column) {
-        if (pos.SearchBoard[81 + column] == TopPawn) s.TopPawnOnSeventh = 1;
-        if (pos.SearchBoard[31 + column] == BottomPawn) s.BottomPawnOnSeventh = 1;
+        if (pos.SearchBoard[81 + column] == TopPawn) s.TopPawnOnSeventh = true;
+        if (pos.SearchBoard[31 + column] == BottomPawn) s.BottomPawnOnSeventh = true;
     }
 
     // The move stored for the root position is tried first.
@@ -226,7 +226,7 @@ bool SearchDriver::PrepareRoot() {
     SetAspirationWindow(s, options_.SpeculativeStyle);
     s.StaticRootScore = s.Score;
     s.SearchMoveIndex[1] = 0;
-    s.ChildReturned[1] = 0;
+    s.ChildReturned[1] = false;
     return true;
 }
 
@@ -242,12 +242,12 @@ void SearchDriver::RunSlice() {
 bool SearchDriver::Checkpoint(bool bookMove, const TimeControl& time, std::int16_t engineMoveCount) {
     if (!bookMove) {
         SpeedLimitWait();
-        if (s_.RootFinished == 1) EndIteration(context_, time.FixedDepth, elapsed_);
+        if (s_.RootFinished) EndIteration(context_, time.FixedDepth, elapsed_);
         s_.TimeLimit = ComputeTimeLimit(
             TimeLimitInputs{time, options_, engineMoveCount, pos_.TopInCheck[1], pos_.LastMoveIndex[1]}, s_);
     }
     MeasureElapsed();
-    return elapsed_ > s_.TimeLimit || s_.IterationDepth > MaxIterationDepth || s_.StopSearch == 1;
+    return elapsed_ > s_.TimeLimit || s_.IterationDepth > MaxIterationDepth || s_.StopSearch;
 }
 
 void SearchDriver::SpeedLimitWait() {

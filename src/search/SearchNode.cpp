@@ -90,7 +90,7 @@ int PieceMaterial(const Position& pos) {
 
 template <Side S>
 bool OwnEndgame(const SearchState& s) {
-    return (S == Side::Top ? s.TopEndgame : s.BottomEndgame) != 0;
+    return S == Side::Top ? s.TopEndgame : s.BottomEndgame;
 }
 
 // Null move: let the opponent move twice; if the position still holds the
@@ -102,7 +102,7 @@ void TryNullMove(SearchContext& c, int p) {
     SearchState& s = c.s;
     if (!(s.NominalHorizon > p && s.NominalHorizon == s.IterationDepth && pos.LastMoveIndex[p] != NoMoves &&
           !OwnEndgame<S>(s) && SS::BoundAllowsNullMove(s.PlyBound[p - 1]) && OwnInCheck<S>(pos, p) == 0 &&
-          s.AvoidNullMove == 0 && PieceMaterial<S>(pos) > 4))
+          !s.AvoidNullMove && PieceMaterial<S>(pos) > 4))
         return;
     const int e = EvaluateAt<S>(c, p);
     const int bound = s.PlyBound[p - 1];
@@ -127,10 +127,10 @@ void FrontierExtensions(SearchContext& c, int p) {
     Position& pos = c.pos;
     SearchState& s = c.s;
     if (s.Horizon < s.NominalHorizon + s.CheckCredit[p] / 16) {
-        s.ExtendedHere[p] = 1;
+        s.ExtendedHere[p] = true;
         s.Horizon = static_cast<std::uint8_t>(p + 1);
     }
-    if (s.ExtendedHere[p] != 0 || OwnInCheck<S>(pos, p) == 0) return;
+    if (s.ExtendedHere[p] || OwnInCheck<S>(pos, p) == 0) return;
     bool extend = true;
     if (s.RepetitionCount > 0 && SS::Better(0, EvaluateAt<S>(c, p))) extend = false;
     const bool nullPlyEven = s.NullMovePly % 2 == 0;
@@ -139,17 +139,17 @@ void FrontierExtensions(SearchContext& c, int p) {
     int replies = 1;
     if (p > s.IterationDepth - 1 || p > s.NominalHorizon) {
         replies = CountLegalMoves<S>(pos);
-        s.NeedBoardSave = 0;  // the count has saved the position
+        s.NeedBoardSave = false;  // the count has saved the position
     }
     if (replies == 1 && p < s.IterationDepth + 14) {
         s.Horizon = static_cast<std::uint8_t>(p + 1);
-        s.ExtendedHere[p] = 1;
+        s.ExtendedHere[p] = true;
     }
     if (replies > 1 && p < s.IterationDepth + 2 + s.CheckCredit[p] / 16 &&
         s.CheckExtensions[p] < s.CheckExtensionLimit) {
         s.CheckExtensions[p] += 1;
         s.Horizon = static_cast<std::uint8_t>(p + 1);
-        s.ExtendedHere[p] = 1;
+        s.ExtendedHere[p] = true;
     }
 }
 
@@ -195,7 +195,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
     const std::uint8_t style = c.settings.SpeculativeStyle;
     bool full = false;
 
-    if (p == s.Horizon + 1 && s.CheckingQuiescence[p - 2] == 0 && c.settings.SpeedLimitMode != 3) {
+    if (p == s.Horizon + 1 && !s.CheckingQuiescence[p - 2] && c.settings.SpeedLimitMode != SpeedLimitWeakest) {
         OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
         bool extend = OwnInCheck<S>(pos, p) != 0;
         if (!extend && s.NominalHorizon + s.CheckCredit[p] / 16 == s.Horizon) {
@@ -212,12 +212,12 @@ void SetUpQuiescence(SearchContext& c, int p) {
             if (r < 2) {
                 if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += CheckCreditPerCheck;
                 if (!ProbeNode<S>(c.hash, c.pos, c.s, p)) GenerateAll<S>(c, p);
-                if (pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != 3) FrontierExtensions<S>(c, p);
+                if (pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != SpeedLimitWeakest) FrontierExtensions<S>(c, p);
             }
         }
     }
 
-    if (s.CheckingQuiescence[p - 1] == 1) {
+    if (s.CheckingQuiescence[p - 1]) {
         OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
         if (OwnInCheck<S>(pos, p) != 0) {
             ComputeNodeKey<S>(c, p);
@@ -248,7 +248,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
             const std::uint8_t t = pos.Moves.to(s.SearchMoveIndex[p - 1], p - 1);
             const bool nullPlyOdd = s.NullMovePly % 2 == 1;
             const std::uint8_t ply = static_cast<std::uint8_t>(p);
-            if ((p >= s.IterationDepth + 5 && p >= s.Horizon + 4) || c.settings.SpeedLimitMode == 3) {
+            if ((p >= s.IterationDepth + 5 && p >= s.Horizon + 4) || c.settings.SpeedLimitMode == SpeedLimitWeakest) {
                 pos.LastMoveIndex[p] = GenerateRecaptures<S>(pos, s, style, t, ply);
             } else if (p > s.IterationDepth || p > s.Horizon + 2 || (S == Side::Top ? nullPlyOdd : !nullPlyOdd)) {
                 pos.LastMoveIndex[p] = GenerateCaptures<S>(pos, s, style, ply, t);
@@ -257,7 +257,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
             } else {
                 ComputeNodeKey<S>(c, p);
                 s.RepetitionCount = 0;
-                s.CheckingQuiescence[p] = 1;
+                s.CheckingQuiescence[p] = true;
                 if (!ProbeNode<S>(c.hash, c.pos, c.s, p)) BuildQuiescenceList<S>(pos, s, style);
             }
         }
@@ -287,7 +287,7 @@ bool ProbeNode(const HashTable& table, Position& pos, SearchState& s, int p) {
     query.opponentBound = s.PlyBound[p - 1];
     const ProbeResult found = S == Side::Top ? ProbeHashTop(table, pos, query) : ProbeHashBottom(table, pos, query);
     if (found.matched) s.HashMove = found.hashMove;
-    if (found.avoidNullMove) s.AvoidNullMove = 1;
+    if (found.avoidNullMove) s.AvoidNullMove = true;
     bool cut = found.cut;
     // At the bottom side's first ply the root's replies are always searched
     // once the iterations go deeper than 2.
@@ -345,9 +345,9 @@ void SetUpNode(SearchContext& c, int p) {
     s.CheckCredit[p] = s.CheckCredit[p - 1];
     s.PlyBound[p] = s.PlyBound[p - 2];
     OwnInCheck<S>(pos, p) = 0;
-    s.CheckingQuiescence[p] = 0;
-    s.ExtendedHere[p] = 0;
-    s.NeedBoardSave = 1;
+    s.CheckingQuiescence[p] = false;
+    s.ExtendedHere[p] = false;
+    s.NeedBoardSave = true;
 
     if (p > s.Horizon) {
         SetUpQuiescence<S>(c, p);
@@ -358,7 +358,7 @@ void SetUpNode(SearchContext& c, int p) {
     if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += CheckCreditPerCheck;
     ComputeNodeKey<S>(c, p);
     const int r = DrawTests<S>(c, p);
-    s.AvoidNullMove = 0;
+    s.AvoidNullMove = false;
 
     if (r < 2 && !ProbeNode<S>(c.hash, c.pos, c.s, p)) {
         if (p == s.Horizon && OwnInCheck<S>(pos, p) == 0 && p > s.NominalHorizon + s.CheckCredit[p] / 16) {
@@ -377,7 +377,7 @@ void SetUpNode(SearchContext& c, int p) {
     }
 
     TryNullMove<S>(c, p);
-    if (p == s.Horizon && pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != 3)
+    if (p == s.Horizon && pos.LastMoveIndex[p] != NoMoves && c.settings.SpeedLimitMode != SpeedLimitWeakest)
         FrontierExtensions<S>(c, p);
     if (p == s.Horizon && pos.LastMoveIndex[p] != NoMoves) FrontierFutility<S>(c, p);
     CountNode<S>(c, p);

@@ -54,7 +54,7 @@ struct SearchState {
     PlyArray<std::int16_t> SearchMoveIndex{};  // slot being searched; FreshNode before set-up
     PlyArray<std::int16_t> BestScore{};        // best score so far (fail-soft)
     PlyArray<std::int16_t> PlyBound{};         // bound of the side to move at this ply
-    PlyArray<std::uint8_t> ChildReturned{};    // the child at ply+1 has backed up its score
+    PlyArray<bool> ChildReturned{};            // the child at ply+1 has backed up its score
     PlyArray<std::int16_t> LegalCountdown{};   // -1 after the loop means stalemate
     PlyArray<std::uint8_t> BestFrom{};
     PlyArray<std::uint8_t> BestTo{};
@@ -64,18 +64,18 @@ struct SearchState {
     PlyArray<std::uint8_t> SavedLastMoveIndex{};
     PlyArray<std::int16_t> CheckCredit{};  // sixteenths of a ply
     PlyArray<std::uint8_t> CheckExtensions{};
-    PlyArray<std::uint8_t> ExtendedHere{};
-    PlyArray<std::uint8_t> CheckingQuiescence{};
+    PlyArray<bool> ExtendedHere{};        // the horizon was moved past this ply here
+    PlyArray<bool> CheckingQuiescence{};  // a quiescence node that also searches checks
     PlyArray<std::uint32_t> PlyKey{};
     PlyArray<std::uint16_t> PlyLock{};
     PlyArray<std::uint8_t> PlyLock8{};
 
     // --- move ordering inputs read by the generators ----------------------
-    MovePair HashMove{21, 21};  // move of the last matching hash entry; 21/21 = none
+    MovePair HashMove = NoMove;  // move of the last matching hash entry
 
     // --- driver scalars ---------------------------------------------------
     std::uint8_t ResumePly = 1;
-    std::uint8_t Returning = 0;
+    bool Returning = false;
     std::uint8_t IterationDepth = 2;
     std::uint8_t Horizon = 2;
     std::uint8_t NominalHorizon = 2;
@@ -89,22 +89,22 @@ struct SearchState {
     std::uint8_t RestartCount = 0;
     std::int16_t PreviousScore = 0;
     std::int16_t StaticRootScore = 0;
-    std::uint8_t RootFinished = 0;
-    std::uint8_t StopSearch = 0;
+    bool RootFinished = false;  // the iteration is complete
+    bool StopSearch = false;
     std::int16_t ReturnCounter = 0;
     std::uint64_t NodeCount = 0;  // 0 exactly when no turn is in progress
     std::uint64_t QuiescenceCount = 0;
     std::uint8_t MaxPlyReached = 0;
     std::uint8_t RepetitionCount = 0;
-    std::uint8_t NeedBoardSave = 0;
+    bool NeedBoardSave = false;  // the node set-up has not saved the board yet
 
     // --- root flags -------------------------------------------------------
-    std::uint8_t TopEndgame = 0;
-    std::uint8_t BottomEndgame = 0;
+    bool TopEndgame = false;  // no null move for a side with this little material
+    bool BottomEndgame = false;
     std::uint8_t CheckExtensionLimit = 1;
-    std::uint8_t AvoidNullMove = 0;
-    std::uint8_t TopPawnOnSeventh = 0;
-    std::uint8_t BottomPawnOnSeventh = 0;
+    bool AvoidNullMove = false;
+    bool TopPawnOnSeventh = false;  // at the root already
+    bool BottomPawnOnSeventh = false;
     std::uint32_t RootSignaturePawns = 0;
     std::uint32_t RootSignatureMen = 0;
 
