@@ -1,5 +1,6 @@
-// A started engine whose search board is set up from a position text through
-// the engine's own setboard command, for checking evaluation terms.
+// A game whose search board is set up from a position text, with the
+// evaluation's own state and options beside it, for checking evaluation
+// terms: no engine is started.
 //
 // With the board as set up (Flipped 0) Black is the top side: lower-case
 // letters are codes 1..6, rank 8 is internal row 0 and file a column 0, so
@@ -12,15 +13,24 @@
 
 #include "eval/EvalTerms.h"
 #include "eval/Evaluate.h"
-#include "support/EngineFixture.h"
+#include "position/Game.h"
 
 namespace tarvolen::testing {
 
 struct EvalBoard {
-    TestEngine t;
-    Engine& e;
+    // What the evaluation works with: the game's position, its tables and
+    // its options (all as a new game leaves them).
+    struct Parts {
+        Game game;
+        EvalState eval;
+        EvalOptions settings;
+    };
+    Parts e;
 
-    EvalBoard() : e(t.started()) {}
+    EvalBoard() {
+        e.eval.Pawns.allocate();
+        e.game.NewGame();
+    }
 
     // Sets up the position and copies it to the search board; false when the
     // engine refused the text.
@@ -38,14 +48,10 @@ struct EvalBoard {
         copyToSearchBoard();
         return true;
     }
-    bool trySet(const std::string& fen) {
-        for (const auto& line : t.command("setboard " + fen))
-            if (line.find("Illegal") != std::string::npos) return false;
-        return true;
-    }
+    bool trySet(const std::string& fen) { return e.game.SetUpPosition(fen); }
     // Turns the position by half a turn with colours exchanged (Flipped toggles).
     void turn() {
-        e.TurnBoard();
+        e.game.Turn();
         copyToSearchBoard();
     }
     void copyToSearchBoard() {

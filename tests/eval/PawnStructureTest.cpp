@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "eval/EvalFixture.h"
+#include "position/MakeMove.h"
+#include "support/EngineFixture.h"
 
 namespace tarvolen::testing {
 namespace {
@@ -151,13 +153,15 @@ TEST(EvalPawnTable, TurnedBoardReusesTheStoredScoreWithItsCPawnTerm) {
 }
 
 TEST(EvalPawnTable, NewGameEmptiesTheTable) {
-    EvalBoard b;
-    ASSERT_TRUE(b.set("4k3/8/8/8/8/8/p7/4K3 b - - 0 1"));
-    b.evaluate();
-    ASSERT_EQ(b.e.eval.Pawns.PawnLock[131855], 1393);
-    b.t.command("new");
-    EXPECT_EQ(b.e.eval.Pawns.PawnLock[131855], 0);
-    EXPECT_EQ(b.e.eval.Pawns.PawnScore[131855], 0);
+    TestEngine t;
+    Engine& e = t.started();
+    t.command("setboard 4k3/8/8/8/8/8/p7/4K3 b - - 0 1");
+    CopyGameToSearch(e.game.position());
+    Evaluate(e.game.position(), e.eval, e.settings);
+    ASSERT_EQ(e.eval.Pawns.PawnLock[131855], 1393);
+    t.command("new");
+    EXPECT_EQ(e.eval.Pawns.PawnLock[131855], 0);
+    EXPECT_EQ(e.eval.Pawns.PawnScore[131855], 0);
 }
 
 }  // namespace
