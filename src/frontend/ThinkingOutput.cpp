@@ -10,6 +10,7 @@
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Notation.h"
+#include "position/ScratchLine.h"
 #include "search/Search.h"
 
 namespace tarvolen {
@@ -28,8 +29,6 @@ MoveText FormatScore(std::int16_t score) {
 }
 
 namespace {
-// The line is replayed on the scratch ply.
-constexpr std::uint8_t LinePly = ScratchPly;
 // No move is added to a line that has grown past this many characters.
 constexpr std::size_t ThinkingLineRoom = 230;
 
@@ -62,27 +61,12 @@ void Engine::ReportIteration(const IterationRecord& r) {
     line.appendNumber(static_cast<std::int64_t>(r.nodes));
     PadTo(line, start, 11);
 
-    // The moves are named by replaying them on a scratch ply of the search
-    // board, which is put back afterwards.
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column)
-            pos.LineBoard[SquareAt(row, column)] = pos.SearchBoard[SquareAt(row, column)];
-    const std::uint8_t savedPly = pos.CurrentPly;
-    CopyGameToSearch(pos);
-    pos.CastleRights[LinePly] = pos.CastleRights[0];
-    pos.EpFile[LinePly] = pos.EpFile[0];
-    auto play = [&](const LineMove& m) {
-        pos.Moves.from(0, LinePly) = m.from;
-        pos.Moves.to(0, LinePly) = m.to;
-        pos.Moves.promotion(0, LinePly) = m.promotion;
-        MakeMove(pos, 0, LinePly);
-    };
-
+    // The moves are named by replaying them on the scratch ply; the search
+    // board is put back when the replay ends.
+    ScratchLine replay(pos);
     line.append(MoveToSan(pos, r.best.from, r.best.to, r.best.promotion).view());
-    play(r.best);
+    replay.Play(r.best.from, r.best.to, r.best.promotion);
     if (BottomKingInCheck(pos.SearchBoard) == 1) line.append('+');
-    pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
-    pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
 
     if (r.failedHigh) line.append(" < + >");
     if (r.failedLow) line.append(" < - >");
@@ -96,13 +80,10 @@ void Engine::ReportIteration(const IterationRecord& r) {
     // The expected line, as long as the text has room.
     for (int k = 0; k < r.lineLength; ++k) {
         const LineMove& m = r.line[static_cast<std::size_t>(k)];
-        pos.CurrentPly = LinePly;
         line.append(' ').append(MoveToSan(pos, m.from, m.to, m.promotion).view());
         if (k == 0) front.HintMove.assign(MoveToText(pos, m.from, m.to).view());
-        play(m);
+        replay.Play(m.from, m.to, m.promotion);
         if (BottomKingInCheck(pos.SearchBoard) == 1 || TopKingInCheck(pos.SearchBoard) == 1) line.append('+');
-        pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
-        pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
         if (line.size() > ThinkingLineRoom) break;
     }
 
@@ -111,11 +92,6 @@ void Engine::ReportIteration(const IterationRecord& r) {
     thinking.KibitzLine.clear();
     if (line.size() > ThinkingMovesColumn) thinking.KibitzLine.assign(line.view().substr(ThinkingMovesColumn));
     thinking.LastPrintedDepth = r.depth;
-
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column)
-            pos.SearchBoard[SquareAt(row, column)] = pos.LineBoard[SquareAt(row, column)];
-    pos.CurrentPly = savedPly;
 }
 
 void Engine::PrintSearchStatistics() {

@@ -28,25 +28,7 @@ int OrderFullList(Position& pos, const OrderingHints& hints, PlySlots& list, int
         }
     }
 
-    // Exchange scores: the victim's value plus a tenth of the mover's, so the
-    // biggest victim comes first and, among equal victims, the cheapest mover.
-    std::array<int, MoveSlots> score;
-    for (int i = 0; i < c; ++i) score[i] = PieceValue[b[list.to(i)]] + PieceValueTenth[b[list.from(i)]];
-    if (c > 1) {
-        // Selection sort; equal scores keep their holder.
-        for (int a = 0; a < c - 1; ++a) {
-            for (int z = a + 1; z < c; ++z) {
-                if (T::BetterCapture(score[z], score[a])) {
-                    list.exchange(a, z);
-                    const int keep = score[a];
-                    score[a] = score[z];
-                    score[z] = keep;
-                }
-            }
-        }
-    }
-    int good = 0;
-    while (good < c && T::BetterCapture(score[good], T::GoodCaptureLimit)) ++good;
+    const int good = SortCaptures<S>(b, list, c);
 
     // Recaptures on the square of the previous ply's move follow the good
     // captures, in their order (not after a null move, which has no square).

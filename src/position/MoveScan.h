@@ -9,9 +9,11 @@
 // scan, so the two lists agree on the order of the captures they share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "position/Attacks.h"
+#include "position/PieceValues.h"
 #include "position/Position.h"
 #include "position/Side.h"
 
@@ -171,6 +173,31 @@ int ScanMoves(Position& pos, PlySlots& list, int ply) {
     }
     pos.PieceCount = static_cast<std::uint8_t>(pieces);
     return n;
+}
+
+// Sorts the c captures at the front of the list by exchange score, best for
+// side S first: the victim's value plus a tenth of the mover's, so the
+// biggest victim comes first and, among equal victims, the cheapest mover.
+// A selection sort; equal scores keep their holder.  Returns how many of
+// them are good captures.
+template <Side S>
+int SortCaptures(const Board& b, PlySlots& list, int c) {
+    using T = SideTraits<S>;
+    std::array<int, MoveSlots> score;
+    for (int i = 0; i < c; ++i) score[i] = PieceValue[b[list.to(i)]] + PieceValueTenth[b[list.from(i)]];
+    for (int a = 0; a < c - 1; ++a) {
+        for (int z = a + 1; z < c; ++z) {
+            if (T::BetterCapture(score[z], score[a])) {
+                list.exchange(a, z);
+                const int keep = score[a];
+                score[a] = score[z];
+                score[z] = keep;
+            }
+        }
+    }
+    int good = 0;
+    while (good < c && T::BetterCapture(score[good], T::GoodCaptureLimit)) ++good;
+    return good;
 }
 
 }  // namespace tarvolen

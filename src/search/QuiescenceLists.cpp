@@ -91,20 +91,7 @@ std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std:
 
     // Best exchange first; then the recaptures on t after the good ones.
     if (c > 1) {
-        std::array<int, MoveSlots> score;
-        for (int i = 0; i < c; ++i) score[i] = PieceValue[b[list.to(i)]] + PieceValueTenth[b[list.from(i)]];
-        for (int a = 0; a < c - 1; ++a) {
-            for (int z = a + 1; z < c; ++z) {
-                if (T::BetterCapture(score[z], score[a])) {
-                    list.exchange(a, z);
-                    const int keep = score[a];
-                    score[a] = score[z];
-                    score[z] = keep;
-                }
-            }
-        }
-        int good = 0;
-        while (good < c && T::BetterCapture(score[good], T::GoodCaptureLimit)) ++good;
+        const int good = SortCaptures<S>(b, list, c);
         // After a null move the previous ply has no square to recapture on.
         if (good < c - 1 && ply >= 1 && state.NullMoveMarker[ply - 1] != NullMoveStage::NullMove) {
             int place = good;
@@ -133,24 +120,29 @@ std::uint8_t SelectQuiescenceMoves(Position& pos, const SearchState& state, std:
     return c == 0 ? NoMoves : static_cast<std::uint8_t>(c - 1);
 }
 
-template <Side S>
-std::uint8_t GenerateCaptures(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
-                              std::uint8_t ply, std::uint8_t t) {
+namespace {
+// The scan of kind K, then the margin filter on what it wrote.
+template <Side S, ScanKind K>
+std::uint8_t ScanAndSelect(Position& pos, const SearchState& state, std::uint8_t speculativeStyle, std::uint8_t ply,
+                           std::uint8_t t) {
     PlySlots list(pos.Moves, ply);
-    const int n = ScanMoves<S, ScanKind::CapturesOnly>(pos, list, ply);
+    const int n = ScanMoves<S, K>(pos, list, ply);
     pos.GeneratedCount = static_cast<std::uint8_t>(n);
     if (n == 0) return NoMoves;
     return SelectQuiescenceMoves<S>(pos, state, speculativeStyle, ply, t, n);
+}
+}  // namespace
+
+template <Side S>
+std::uint8_t GenerateCaptures(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
+                              std::uint8_t ply, std::uint8_t t) {
+    return ScanAndSelect<S, ScanKind::CapturesOnly>(pos, state, speculativeStyle, ply, t);
 }
 
 template <Side S>
 std::uint8_t GenerateFilteredMoves(Position& pos, const SearchState& state, std::uint8_t speculativeStyle,
                                    std::uint8_t ply, std::uint8_t t) {
-    PlySlots list(pos.Moves, ply);
-    const int n = ScanMoves<S, ScanKind::AllMoves>(pos, list, ply);
-    pos.GeneratedCount = static_cast<std::uint8_t>(n);
-    if (n == 0) return NoMoves;
-    return SelectQuiescenceMoves<S>(pos, state, speculativeStyle, ply, t, n);
+    return ScanAndSelect<S, ScanKind::AllMoves>(pos, state, speculativeStyle, ply, t);
 }
 
 template <Side S>

@@ -7,14 +7,12 @@
 #include "position/Generate.h"
 #include "position/Keys.h"
 #include "position/MakeMove.h"
+#include "position/ScratchLine.h"
 #include "search/PreScore.h"
 
 namespace tarvolen {
 
 namespace {
-
-// The expected line is replayed on the scratch ply.
-constexpr std::uint8_t LinePly = ScratchPly;
 
 // Knights and bishops 3, rooks 5, queens 9, over the search board.
 int PieceMaterial(const Position& pos, bool top) {
@@ -291,22 +289,8 @@ void SearchDriver::RootResultChanged() {
 
 void SearchDriver::ReadExpectedLine(IterationRecord& record, int limit, bool boundMark) {
     Position& pos = pos_;
-    // The line is replayed on scratch plies; the search's board and ply are
-    // put back afterwards.
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column)
-            pos.LineBoard[SquareAt(row, column)] = pos.SearchBoard[SquareAt(row, column)];
-    const std::uint8_t savedPly = pos.CurrentPly;
-    CopyGameToSearch(pos);
-    pos.CastleRights[LinePly] = pos.CastleRights[0];
-    pos.EpFile[LinePly] = pos.EpFile[0];
-
-    pos.Moves.from(0, LinePly) = record.best.from;
-    pos.Moves.to(0, LinePly) = record.best.to;
-    pos.Moves.promotion(0, LinePly) = record.best.promotion;
-    MakeMove(pos, 0, LinePly);
-    pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
-    pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
+    ScratchLine replay(pos);
+    replay.Play(record.best.from, record.best.to, record.best.promotion);
 
     std::array<std::uint32_t, PlyCount> lineKeys{};
     std::array<std::uint16_t, PlyCount> lineLocks{};
@@ -314,10 +298,11 @@ void SearchDriver::ReadExpectedLine(IterationRecord& record, int limit, bool bou
     for (int k = 2;; ++k) {
         const bool topMoves = k % 2 == 1;
         const HashKey key =
-            ComputeHashKey(pos, n, topMoves ? 1 : 0, pos.CastleRights[LinePly], pos.EpFile[LinePly]);
+            ComputeHashKey(pos, n, topMoves ? 1 : 0, pos.CastleRights[ScratchPly], pos.EpFile[ScratchPly]);
         std::int32_t slot = static_cast<std::int32_t>(key.key);
         if (hash_.HashLockTable[slot] != key.lock) slot = n - static_cast<std::int32_t>(key.key % (n / 4));
-        pos.CurrentPly = LinePly;
+        // The en-passant column of the scratch ply is the one a move there may use.
+        pos.CurrentPly = ScratchPly;
         if (!(hash_.HashLockTable[slot] == key.lock && k < limit)) break;
         const std::uint8_t from = hash_.HashFrom[slot], to = hash_.HashTo[slot];
         const bool valid = topMoves ? IsValidTopMove(pos, from, to) : IsValidBottomMove(pos, from, to);
@@ -342,19 +327,9 @@ void SearchDriver::ReadExpectedLine(IterationRecord& record, int limit, bool bou
 
         const std::uint8_t queen = topMoves ? TopQueen : BottomQueen;
         record.line[static_cast<std::size_t>(record.lineLength++)] = LineMove{from, to, queen};
-        pos.Moves.from(0, LinePly) = from;
-        pos.Moves.to(0, LinePly) = to;
-        pos.Moves.promotion(0, LinePly) = queen;
-        MakeMove(pos, 0, LinePly);
-        pos.CastleRights[LinePly] = pos.CastleRights[LinePly + 1];
-        pos.EpFile[LinePly] = pos.EpFile[LinePly + 1];
+        replay.Play(from, to, queen);
         if ((boundMark && k + 1 > s_.IterationDepth) || k + 1 > s_.IterationDepth + 14) break;
     }
-
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column)
-            pos.SearchBoard[SquareAt(row, column)] = pos.LineBoard[SquareAt(row, column)];
-    pos.CurrentPly = savedPly;
 }
 
 }  // namespace tarvolen
