@@ -21,6 +21,7 @@ using testing::Listed;
 using testing::ListOf;
 using testing::PairsOf;
 using Pairs = std::vector<std::pair<int, int>>;
+using Pieces = std::vector<std::pair<int, PieceCode>>;
 
 // Generates for the side of the given real colour.
 std::uint8_t GenerateFor(Position& pos, const OrderingHints& hints, bool white, int ply = 1) {
@@ -275,26 +276,39 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Promotions
 
-TEST(GeneratePromotions, TopCaptureAndPushWithUnderPromotionsAppended) {
-    auto pos = FromSquares({{81, TopPawn}, {92, BottomKnight}});
+// A pawn one step from promotion that can push or take a knight: the
+// capture, then the push, each with the queen; the knight, rook and bishop
+// copies follow, capture first.
+struct PromotionCase {
+    const char* name;
+    bool top;
+    Pieces pieces;
+    std::vector<Listed> expected;
+};
+
+class GeneratePromotions : public ::testing::TestWithParam<PromotionCase> {};
+
+TEST_P(GeneratePromotions, CaptureAndPushWithUnderPromotionsAppended) {
+    const PromotionCase& c = GetParam();
+    auto pos = FromSquares(c.pieces);
     const OrderingHints hints;
-    const std::uint8_t last = GenerateTopMoves(*pos, hints, 1);
-    const std::vector<Listed> expected{{81, 92, 5}, {81, 91, 5}, {81, 92, 2}, {81, 92, 4},
-                                       {81, 92, 3}, {81, 91, 2}, {81, 91, 4}, {81, 91, 3}};
-    EXPECT_EQ(ListOf(*pos, 1, last), expected);
+    const int ply = c.top ? 1 : 2;
+    const std::uint8_t last = c.top ? GenerateTopMoves(*pos, hints, 1) : GenerateBottomMoves(*pos, hints, 2);
+    EXPECT_EQ(ListOf(*pos, ply, last), c.expected);
     EXPECT_EQ(pos->GeneratedCount, 2);
 }
 
-TEST(GeneratePromotions, BottomCaptureAndPushWithUnderPromotionsAppended) {
-    auto pos = FromSquares({{31, BottomPawn}, {22, TopKnight}});
-    const OrderingHints hints;
-    const std::uint8_t last = GenerateBottomMoves(*pos, hints, 2);
-    const std::vector<Listed> expected{{31, 22, 15}, {31, 21, 15}, {31, 22, 12}, {31, 22, 14},
-                                       {31, 22, 13}, {31, 21, 12}, {31, 21, 14}, {31, 21, 13}};
-    EXPECT_EQ(ListOf(*pos, 2, last), expected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Sides, GeneratePromotions,
+    ::testing::Values(PromotionCase{"Top", true, {{81, TopPawn}, {92, BottomKnight}},
+                                    {{81, 92, 5}, {81, 91, 5}, {81, 92, 2}, {81, 92, 4},
+                                     {81, 92, 3}, {81, 91, 2}, {81, 91, 4}, {81, 91, 3}}},
+                      PromotionCase{"Bottom", false, {{31, BottomPawn}, {22, TopKnight}},
+                                    {{31, 22, 15}, {31, 21, 15}, {31, 22, 12}, {31, 22, 14},
+                                     {31, 22, 13}, {31, 21, 12}, {31, 21, 14}, {31, 21, 13}}}),
+    [](const ::testing::TestParamInfo<PromotionCase>& info) { return std::string(info.param.name); });
 
-TEST(GeneratePromotions, EveryPromotionMoveExpandedInListOrder) {
+TEST(GeneratePromotionList, EveryPromotionMoveExpandedInListOrder) {
     // Top pawns on 81 and 83, a bottom rook on 92 that both can take.
     // Generated: 81-91, 81-92, 83-93, 83-92; the capture partition gives
     // 81-92, 83-92, 83-93, 81-91 (both captures score -470 and stay in
@@ -309,7 +323,7 @@ TEST(GeneratePromotions, EveryPromotionMoveExpandedInListOrder) {
     EXPECT_EQ(pos->GeneratedCount, 4);
 }
 
-TEST(GeneratePromotions, NoPawnBeforeThePromotionRowLeavesPromotionCodes) {
+TEST(GeneratePromotionList, NoPawnBeforeThePromotionRowLeavesPromotionCodes) {
     // Without a top pawn on 81..88 the promotion step does not run.
     auto pos = FromSquares({{57, TopQueen}});
     pos->Moves.promotion(0, 1) = 9;

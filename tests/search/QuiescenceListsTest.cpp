@@ -187,36 +187,49 @@ INSTANTIATE_TEST_SUITE_P(
 const Pieces CaptureScanPosition{{25, TopKing}, {28, TopRook}, {33, TopPawn}, {46, TopKnight}, {64, TopPawn},
                                  {44, BottomPawn}, {58, BottomRook}, {65, BottomPawn}, {98, BottomKing}};
 
-TEST(QuiescenceCaptures, TopCaptureScanOrderAndSelection) {
-    auto pos = FromSquares(CaptureScanPosition);
-    const SearchState state = NodeState(*pos, 3, 0, -32000, 66);
-    PrepareNodePly(*pos, 3);
-    pos->CastleRights[3] = 30;
-    pos->EpFile[3] = 4;
-    const std::uint8_t last = GenerateCaptures<Side::Top>(*pos, state, 2, 3, 66);
+// The bottom side's case is the position turned: bottom king 94, rook 91,
+// pawn 86, knight 73, pawn 55; top pawn 75, rook 61, pawn 54 (en-passant
+// column 3), king 21.  Bottom scan: pawn 55 en passant to 44; knight 73 takes
+// 54 (-19) then 61 (-12); pawn 86 takes 75 (-11); rook 91 takes 61 (-10).
+// The partition puts the four captures in front: 73-54 70, 73-61 450, 86-75
+// 90, 91-61 432; sorted descending.
+struct CaptureScanCase {
+    const char* name;
+    bool top;
+    int ply;
+    int bound;
+    int previousTo;
+    std::uint8_t castle;
+    std::uint8_t ep;
+    Pairs expected;  // the four selected captures, then the en-passant capture
+};
+
+class QuiescenceCaptures : public ::testing::TestWithParam<CaptureScanCase> {};
+
+TEST_P(QuiescenceCaptures, ScanOrderAndSelection) {
+    const CaptureScanCase& c = GetParam();
+    auto pos = FromSquares(c.top ? CaptureScanPosition : Turned(CaptureScanPosition));
+    const auto ply = static_cast<std::uint8_t>(c.ply);
+    const SearchState state = NodeState(*pos, ply, 0, c.bound, c.previousTo);
+    PrepareNodePly(*pos, ply);
+    pos->CastleRights[ply] = c.castle;
+    pos->EpFile[ply] = c.ep;
+    const auto t = static_cast<std::uint8_t>(c.previousTo);
+    const std::uint8_t last = c.top ? GenerateCaptures<Side::Top>(*pos, state, 2, ply, t)
+                                    : GenerateCaptures<Side::Bottom>(*pos, state, 2, ply, t);
     EXPECT_EQ(pos->GeneratedCount, 5);
     EXPECT_EQ(pos->PieceCount, 9);
     ASSERT_EQ(last, 3);
-    EXPECT_EQ(PairsOf(*pos, 3, 4), (Pairs{{46, 58}, {28, 58}, {33, 44}, {46, 65}, {64, 75}}));
+    EXPECT_EQ(PairsOf(*pos, ply, 4), c.expected);
 }
 
-TEST(QuiescenceCaptures, BottomCaptureScanOrderAndSelection) {
-    // The position turned: bottom king 94, rook 91, pawn 86, knight 73, pawn
-    // 55; top pawn 75, rook 61, pawn 54 (en-passant column 3), king 21.
-    // Bottom scan: pawn 55 en passant to 44; knight 73 takes 54 (-19) then
-    // 61 (-12); pawn 86 takes 75 (-11); rook 91 takes 61 (-10).  The partition
-    // puts the four captures in front: 73-54 70, 73-61 450, 86-75 90,
-    // 91-61 432; sorted descending.
-    auto pos = FromSquares(Turned(CaptureScanPosition));
-    const SearchState state = NodeState(*pos, 4, 0, 32000, 53);
-    PrepareNodePly(*pos, 4);
-    pos->EpFile[4] = 3;
-    const std::uint8_t last = GenerateCaptures<Side::Bottom>(*pos, state, 2, 4, 53);
-    EXPECT_EQ(pos->GeneratedCount, 5);
-    EXPECT_EQ(pos->PieceCount, 9);
-    ASSERT_EQ(last, 3);
-    EXPECT_EQ(PairsOf(*pos, 4, 4), (Pairs{{73, 61}, {91, 61}, {86, 75}, {73, 54}, {55, 44}}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Sides, QuiescenceCaptures,
+    ::testing::Values(CaptureScanCase{"Top", true, 3, -32000, 66, 30, 4,
+                                      {{46, 58}, {28, 58}, {33, 44}, {46, 65}, {64, 75}}},
+                      CaptureScanCase{"Bottom", false, 4, 32000, 53, AllCastlingRights, 3,
+                                      {{73, 61}, {91, 61}, {86, 75}, {73, 54}, {55, 44}}}),
+    [](const ::testing::TestParamInfo<CaptureScanCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Sorting and recapture placement
