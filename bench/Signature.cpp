@@ -2,11 +2,19 @@
 // by fresh engines.  The total node count is the search's signature: a pure
 // speed-up leaves it unchanged; a change of behaviour states the new one.
 //
-// Usage: tarvolen_signature [depth]   (default 7)
+// Usage: tarvolen_signature [depth]        (default 7)
+//        tarvolen_signature --expect FILE
+//
+// With --expect the program searches every depth listed in FILE (lines
+// "depth nodes"; '#' starts a comment) and fails, naming the depth, the
+// expected and the actual count, when a signature differs.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,13 +73,21 @@ const char* const Positions[] = {
     "2K5/p7/7P/5pR1/8/5k2/r7/8 w - - 0 1",
 };
 
-}  // namespace
+// What one position's search gave: its node count and its move.
+struct Result {
+    std::uint64_t nodes = 0;
+    std::string move;
+};
 
-int main(int argc, char** argv) {
-    const int depth = argc > 1 ? std::atoi(argv[1]) : 7;
-    std::uint64_t total = 0;
-    const auto start = std::chrono::steady_clock::now();
-    int index = 0;
+void PrintPosition(int index, const Result& r) {
+    std::printf("%2d %12llu  %s\n", index, static_cast<unsigned long long>(r.nodes), r.move.c_str());
+    std::fflush(stdout);
+}
+
+// Searches every position at the depth, each by a fresh engine.
+
+bool SearchAll(int depth, std::vector<Result>& results, bool printEach) {
+    results.clear();
     for (const char* fen : Positions) {
         testing::ScriptedConsole console;
         testing::ManualClock clock;  // never moves: no turn runs out of time
@@ -80,7 +96,7 @@ int main(int argc, char** argv) {
         LinearRandom random(1);
         auto assembly = std::make_unique<EngineAssembly>(console, clock, random);
         Engine* engine = &assembly->engine;
-        if (!engine->StartUp()) return 1;
+        if (!engine->StartUp()) return false;
         auto command = [&](const std::string& line) {
             engine->front.InputLine.assign(line);
             engine->InterpretLine();
@@ -92,11 +108,101 @@ int main(int argc, char** argv) {
         do {
             engine->EngineStage();
         } while (engine->driver.TurnInProgress());
-        ++index;
         const TurnResult turn = ReadTurn(console.output);
-        std::printf("%2d %12llu  %s\n", index, static_cast<unsigned long long>(turn.nodes), turn.move.c_str());
-        total += turn.nodes;
+        results.push_back(Result{turn.nodes, turn.move});
+        if (printEach) PrintPosition(static_cast<int>(results.size()), results.back());
     }
+    return true;
+}
+
+std::uint64_t Total(const std::vector<Result>& results) {
+    std::uint64_t total = 0;
+    for (const Result& r : results) total += r.nodes;
+    return total;
+}
+
+// One line of the pin file: the signature expected at a depth.
+struct Pin {
+    int depth = 0;
+    std::uint64_t nodes = 0;
+};
+
+// Reads the "depth nodes" lines of the pin file; false (with a message) when
+// the file is missing, a line is not two numbers, or nothing is listed.
+bool ReadPins(const char* path, std::vector<Pin>& pins) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "Signature: cannot read %s\n", path);
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank or comment only
+        std::istringstream fields(line);
+        Pin pin;
+        std::string rest;
+        if (!(fields >> pin.depth >> pin.nodes) || (fields >> rest) || pin.depth < 1 || pin.depth > 40) {
+            std::fprintf(stderr, "Signature: %s line %d is not \"depth nodes\": %s\n", path, number, line.c_str());
+            return false;
+        }
+        pins.push_back(pin);
+    }
+    if (pins.empty()) {
+        std::fprintf(stderr, "Signature: %s lists no depth\n", path);
+        return false;
+    }
+    return true;
+}
+
+int CheckPins(const char* path) {
+    std::vector<Pin> pins;
+    if (!ReadPins(path, pins)) return 2;
+    int mismatches = 0;
+    std::vector<Result> results;
+    for (const Pin& pin : pins) {
+        if (!SearchAll(pin.depth, results, false)) return 1;
+        const std::uint64_t total = Total(results);
+        std::printf("Depth %d\nBench: %llu\n", pin.depth, static_cast<unsigned long long>(total));
+        if (total != pin.nodes) {
+            // The positions' counts show where the searches went apart.
+            for (std::size_t i = 0; i < results.size(); ++i) PrintPosition(static_cast<int>(i + 1), results[i]);
+            std::fprintf(stderr, "Signature mismatch at depth %d: expected %llu, actual %llu\n", pin.depth,
+                         static_cast<unsigned long long>(pin.nodes), static_cast<unsigned long long>(total));
+            ++mismatches;
+        }
+    }
+    std::fflush(stdout);
+    if (mismatches != 0) {
+        std::fprintf(stderr,
+                     "The search's node counts differ from %s.  A speed-up must leave them alone; a deliberate "
+                     "change of search behaviour updates the file and states the new \"Bench: N\" in its commit "
+                     "message.\n",
+                     path);
+        return 1;
+    }
+    std::printf("Signature matches %s\n", path);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--expect") {
+        if (argc != 3) {
+            std::fprintf(stderr, "Usage: tarvolen_signature --expect FILE\n");
+            return 2;
+        }
+        return CheckPins(argv[2]);
+    }
+    const int depth = argc > 1 ? std::atoi(argv[1]) : 7;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Result> results;
+    if (!SearchAll(depth, results, true)) return 1;
+    const std::uint64_t total = Total(results);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Total nodes: %llu\nTime: %.2f s\nNodes/second: %.0f\nBench: %llu\n",
                 static_cast<unsigned long long>(total), seconds, seconds > 0 ? total / seconds : 0.0,

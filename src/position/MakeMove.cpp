@@ -1,6 +1,15 @@
 #include "position/MakeMove.h"
 
+#include "position/Consistency.h"
 #include "position/Side.h"
+
+// With assertions on, every make, unmake and restore checks the board and the
+// ply state it leaves (TARVOLEN_ASSERT_SEARCH_BOARD).  The kings are not
+// demanded here: the game-level callers (user and book moves, the end of game
+// test, the thinking output's line) play on scratch plies whose king squares
+// nobody keeps, and the primitives are also tried on boards without kings.
+// The search's nodes, where the king squares do hold, are checked where they
+// are set up.
 
 namespace tarvolen {
 
@@ -26,6 +35,7 @@ void RestorePosition(Position& pos, std::uint8_t ply) {
             const int s = SquareAt(row, column);
             pos.SearchBoard[s] = pos.backup(s, ply);
         }
+    TARVOLEN_ASSERT_SEARCH_BOARD(pos, ply);
 }
 
 namespace {
@@ -129,6 +139,7 @@ void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
     b[to] = placed;
     // A from-square on the frame keeps its Border.
     b[from] = IsBorder[b[from]] != 0 ? Border : Empty;
+    TARVOLEN_ASSERT_SEARCH_BOARD(pos, next);
 }
 
 void UnmakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
@@ -142,6 +153,7 @@ void UnmakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
         UnmakeSideMove<Side::Top>(pos, from, to, ply);
     else if (IsBottomPiece[piece] != 0)
         UnmakeSideMove<Side::Bottom>(pos, from, to, ply);
+    TARVOLEN_ASSERT_SEARCH_BOARD(pos, ply);
 }
 
 }  // namespace tarvolen

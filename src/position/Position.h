@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 namespace tarvolen {
@@ -80,7 +81,10 @@ struct MoveList {
     // outside the side's knight..queen range mean a queen.
     std::array<std::uint8_t, MoveSlots * PlyCount> Promotion{};
 
-    static constexpr int Index(int slot, int ply) { return slot * PlyCount + ply; }
+    static constexpr int Index(int slot, int ply) {
+        assert(slot >= 0 && slot < MoveSlots && ply >= 0 && ply < PlyCount);
+        return slot * PlyCount + ply;
+    }
     std::uint8_t& from(int slot, int ply) { return From[Index(slot, ply)]; }
     std::uint8_t& to(int slot, int ply) { return To[Index(slot, ply)]; }
     std::uint8_t& promotion(int slot, int ply) { return Promotion[Index(slot, ply)]; }
@@ -144,8 +148,12 @@ struct Position {
     std::array<std::uint8_t, RecordEntries> GameRecordFlipped{};
     std::int16_t GameMoveCount = 0;
 
-    std::uint8_t& backup(int square, int ply) { return SquareBackup[square * PlyCount + ply]; }
-    std::uint8_t backup(int square, int ply) const { return SquareBackup[square * PlyCount + ply]; }
+    static constexpr int BackupIndex(int square, int ply) {
+        assert(square >= 0 && square < BoardCells && ply >= 0 && ply < PlyCount);
+        return square * PlyCount + ply;
+    }
+    std::uint8_t& backup(int square, int ply) { return SquareBackup[BackupIndex(square, ply)]; }
+    std::uint8_t backup(int square, int ply) const { return SquareBackup[BackupIndex(square, ply)]; }
 
     // The top side is the engine's side; it is to move exactly when the real
     // colour to move is the colour it plays.
