@@ -48,6 +48,8 @@ std::string SearchPositionFault(const Position& pos, int ply);
 // counts, and are not examined).  The king squares of ply 0 are not
 // examined either: only the preparation of a search refreshes them.
 std::string GamePositionFault(const Position& pos);
+// The same, in the form the assertion macro calls (the ply is always 0).
+inline std::string GamePositionFaultAt(const Position& pos, int) { return GamePositionFault(pos); }
 
 namespace detail {
 // Prints the fault with its place and aborts.
@@ -72,5 +74,7 @@ namespace detail {
 
 // The position of a search node at 'ply' (see SearchPositionFault).
 #define TARVOLEN_ASSERT_POSITION(pos, ply) TARVOLEN_ASSERT_NO_FAULT(::tarvolen::SearchPositionFault, pos, ply)
+// The game position (see GamePositionFault).
+#define TARVOLEN_ASSERT_GAME(pos) TARVOLEN_ASSERT_NO_FAULT(::tarvolen::GamePositionFaultAt, pos, 0)
 // The search board after a make, unmake or restore (see SearchBoardFault).
 #define TARVOLEN_ASSERT_SEARCH_BOARD(pos, ply) TARVOLEN_ASSERT_NO_FAULT(::tarvolen::SearchBoardFault, pos, ply)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "position/Attacks.h"
+#include "position/Consistency.h"
 #include "position/Generate.h"
 #include "position/Keys.h"
 #include "position/MakeMove.h"
@@ -113,6 +114,7 @@ void Game::NewGame() {
     engineMoves_ = 0;
     opponentMoves_ = 0;
     RecordStartingPosition();
+    TARVOLEN_ASSERT_GAME(pos);
 }
 
 // ---------------------------------------------------------------------------
@@ -206,6 +208,7 @@ bool Game::SetUpPosition(std::string_view text) {
     pos.TopInCheck[0] = TopKingInCheck(pos.GameBoard);
     pos.BottomInCheck[0] = BottomKingInCheck(pos.GameBoard);
     RecordStartingPosition();
+    TARVOLEN_ASSERT_GAME(pos);
     return true;
 }
 
@@ -275,6 +278,7 @@ GameEndClaims Game::PlayMadeMove(Square from, Square to) {
 
     const GameEndClaims claims = CheckGameEndAfterMove<S>(pos);
     pos.SideToMove = pos.SideToMove == 0 ? 1 : 0;
+    TARVOLEN_ASSERT_GAME(pos);
     return claims;
 }
 

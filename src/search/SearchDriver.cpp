@@ -4,6 +4,7 @@
 
 #include "eval/Evaluate.h"
 #include "position/Attacks.h"
+#include "position/Consistency.h"
 #include "position/Generate.h"
 #include "position/Keys.h"
 #include "position/MakeMove.h"
@@ -203,6 +204,7 @@ bool SearchDriver::PrepareRoot() {
 
     PreScoreMoves(pos, s, eval_, options_);
     SetUpRootBoard(pos);
+    TARVOLEN_ASSERT_POSITION(pos, 1);
 
     const std::int16_t credit = pos.TopInCheck[1] != 0 ? CheckCreditPerCheck : 0;
     for (int p = 0; p <= 2; ++p) {

@@ -1,10 +1,13 @@
 // The set-up of a fresh node: everything the search does when it first
 // arrives at a ply, for full-width nodes and for quiescence nodes.
+#include <cassert>
+
 #include "eval/Evaluate.h"
 #include "search/PreScore.h"
 #include "hash/HashTable.h"
 #include "position/Keys.h"
 #include "position/Attacks.h"
+#include "position/Consistency.h"
 #include "position/GameEnd.h"
 #include "position/Generate.h"
 #include "position/MakeMove.h"
@@ -317,6 +320,10 @@ void SetUpNode(SearchContext& c, int p) {
     constexpr Side O = Opposite(S);
     Position& pos = c.pos;
     SearchState& s = c.s;
+    // A node reads the bounds of the two plies before it and its children
+    // need a ply of their own.
+    assert(p >= 2 && p < PlyCount - 1);
+    assert(s.SearchMoveIndex[p - 1] >= 0 && s.SearchMoveIndex[p - 1] < MoveSlots);
 
     s.NullMoveMarker[p] = NullMoveStage::None;
     s.LegalCountdown[p] = CountdownOff;
@@ -327,6 +334,7 @@ void SetUpNode(SearchContext& c, int p) {
     pos.BottomKingSquare[p] = pos.BottomKingSquare[p - 1];
     if (s.NullMoveMarker[p - 1] != NullMoveStage::NullMove)
         MakeMove(pos, static_cast<std::uint8_t>(s.SearchMoveIndex[p - 1]), static_cast<std::uint8_t>(p - 1));
+    TARVOLEN_ASSERT_POSITION(pos, p);
 
     // The arriving move may not leave its mover's king attacked.
     OtherInCheck<S>(pos, p) = AttackCount<S>(pos.SearchBoard, OtherKing<S>(pos, p));
