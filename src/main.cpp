@@ -5,6 +5,7 @@
 #include "eval/EvalState.h"
 #include "frontend/Engine.h"
 #include "frontend/Settings.h"
+#include "frontend/UciFrontEnd.h"
 #include "hash/HashTable.h"
 #include "position/Game.h"
 #include "runtime/Clock.h"
@@ -29,6 +30,11 @@ int main() {
     HashTable hash;
     EvalState eval;
     SearchDriver driver(game.position(), hash, eval, settings, clock, random);
-    Engine engine(console, clock, random, TextFiles(), EngineParts{settings, game, hash, eval, driver});
-    return engine.Run();
+    const EngineParts parts{settings, game, hash, eval, driver};
+    Engine engine(console, clock, random, TextFiles(), parts);
+    const int status = engine.Run();
+    if (!engine.front.UciRequested) return status;
+    // "uci" was read: the UCI front end goes on with the same parts.
+    UciFrontEnd uci(console, clock, random, TextFiles(), parts, UciStart{engine.front.BookAvailable});
+    return uci.Run();
 }

@@ -32,6 +32,15 @@ public:
         input_.pop_front();
         return ReadStatus::Line;
     }
+    ReadStatus readLongLine(std::string& line) override {
+        line.clear();
+        if (input_.empty()) return ReadStatus::EndOfInput;
+        line = input_.front();
+        input_.pop_front();
+        return ReadStatus::Line;
+    }
+    // A scripted line, or the end of the script, is always there.
+    bool lineWaiting() override { return true; }
     void writeLine(std::string_view text) override { note(text, output); }
     void writeError(std::string_view text) override { note(text, errors); }
 

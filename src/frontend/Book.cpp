@@ -3,6 +3,8 @@
 // the entries that continue the game, once to fetch the one drawn.
 #include "frontend/Book.h"
 
+#include <optional>
+
 #include "frontend/Engine.h"
 #include "position/Attacks.h"
 #include "position/Generate.h"
@@ -91,15 +93,14 @@ void Engine::CheckBookFile() {
 // ---------------------------------------------------------------------------
 // The lookup
 
-void Engine::LookUpBook() {
+std::optional<MovePair> DrawBookMove(Game& game, const TextFiles& files, Random& random) {
     Position& pos = game.position();
-    if (!front.BookAvailable || pos.GameMoveCount >= BookMoveLimit || front.OutOfBook) return;
     const int n = pos.GameMoveCount;
     const ShortText key = BuildBookKey(pos);
 
     // First pass: how many entries continue the game, and where the last one stands.
-    BookReader book(files_.openForReading(BookFileName));
-    if (!book.isOpen()) return;  // the file has gone since start-up: the engine searches
+    BookReader book(files.openForReading(BookFileName));
+    if (!book.isOpen()) return std::nullopt;  // the file has gone since start-up: the engine searches
     int count = 0, last = -1;
     for (int e = 0; book.advance(); ++e) {
         if (IsBookCandidate(book.entry(), key, n)) {
@@ -109,13 +110,13 @@ void Engine::LookUpBook() {
         if (book.fileEnded() || e >= LastBookEntryIndex) break;
     }
     book.close();
-    if (count == 0) return;
+    if (count == 0) return std::nullopt;
 
     // Second pass: the entries continuing one line of play stand together, so
     // a uniform pick among the run of count entries ending at 'last'.
-    book = BookReader(files_.openForReading(BookFileName));
-    if (!book.isOpen()) return;
-    const int chosen = last - count + 1 + static_cast<int>(random_.below(static_cast<std::uint32_t>(count)));
+    book = BookReader(files.openForReading(BookFileName));
+    if (!book.isOpen()) return std::nullopt;
+    const int chosen = last - count + 1 + static_cast<int>(random.below(static_cast<std::uint32_t>(count)));
     bool reached = false;
     for (int e = 0; book.advance(); ++e) {
         if (e == chosen) {
@@ -133,8 +134,17 @@ void Engine::LookUpBook() {
     // Only a legal move of the engine is played: the book cannot know a game
     // that reached the same moves through a set-up position, and the file may
     // hold anything.
-    const bool accepted =
-        from != NoSquare && to != NoSquare && game.FindLegalMove<Side::Top>(from, to, BookScratchPly) >= 0;
+    const bool legal = from != NoSquare && to != NoSquare && game.FindLegalMove<Side::Top>(from, to, BookScratchPly) >= 0;
+    return legal ? MovePair{from, to} : NoMove;
+}
+
+void Engine::LookUpBook() {
+    Position& pos = game.position();
+    if (!front.BookAvailable || pos.GameMoveCount >= BookMoveLimit || front.OutOfBook) return;
+    const std::optional<MovePair> drawn = DrawBookMove(game, files_, random_);
+    if (!drawn) return;
+    const Square from = drawn->from, to = drawn->to;
+    const bool accepted = !(*drawn == NoMove);
     if (accepted) {
         driver.ChooseBookMove(from, to);
         front.BookMoveChosen = true;

@@ -14,10 +14,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "position/Game.h"
 #include "position/Position.h"
+#include "runtime/Random.h"
 #include "runtime/Files.h"
 #include "runtime/Text.h"
 
@@ -59,6 +62,12 @@ ShortText BuildBookKey(const Position& pos);
 // its first n half-moves are the key's and it has a next half-move (two
 // characters, both present and below 'c').  With n = 0 every entry does.
 bool IsBookCandidate(const ShortText& entry, const ShortText& key, int n);
+
+// Draws the engine's move from the book for the game so far (the engine
+// plays the top side): nothing when the book has no file or no entry that
+// continues the game, NoMove when the entry drawn holds no legal move of the
+// engine, the move otherwise.  The search board holds the game position after.
+std::optional<MovePair> DrawBookMove(Game& game, const TextFiles& files, Random& random);
 
 // Walks the entries of an opened book file in file order.  The current entry
 // is the rest of the current line from the entry's first character on.

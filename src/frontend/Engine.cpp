@@ -18,6 +18,8 @@ int Engine::Run() {
         out.error("Tarvolen: error reading standard input");
         return 1;
     }
+    // Under UCI nothing but protocol lines may follow: no shut-down texts.
+    if (front.UciRequested) return 0;
     ShutDown();
     return 0;
 }

@@ -34,6 +34,7 @@ struct FrontEndState {
     bool ConsoleMode = true;     // a person at the console; false under xboard/WinBoard
     bool ForceMode = false;      // the engine does not think; both colours come from input
     bool QuitRequested = false;  // leave the main loop after this pass
+    bool UciRequested = false;   // "uci" arrived: the UCI front end takes over
     bool BookAvailable = false;
     bool BookMoveChosen = false;
     bool OutOfBook = false;

@@ -23,6 +23,11 @@ void Engine::InterpretLine() {
         out.line("feature done=1");
         front.ConsoleMode = false;
     }
+    if (line == "uci") {
+        // The UCI front end takes over from here, on the same game and tables.
+        front.UciRequested = true;
+        front.QuitRequested = true;
+    }
     if (line == "force") front.ForceMode = true;
     if (line == "go") {
         front.ForceMode = false;

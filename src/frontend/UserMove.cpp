@@ -37,26 +37,14 @@ void Engine::TryUserMoveFor() {
         return;
     }
 
-    // The move goes to slot 0 of ply 1.  A promotion letter typed after the
-    // squares chooses the piece; the move is made with that piece so that
-    // board and text agree.
-    CopyGameToSearch(pos);
-    pos.Moves.from(0, 1) = from;
-    pos.Moves.to(0, 1) = to;
-    pos.Moves.promotion(0, 1) = pos.Moves.promotion(found, 1);
-    if (pos.SearchBoard[from] == T::Pawn && T::OnPromotionRow(to)) {
-        PieceCode piece = T::Queen;
-        switch (input.at(5)) {
-            case 'r': case 'R': piece = T::Rook; break;
-            case 'b': case 'B': piece = T::Bishop; break;
-            case 'n': case 'N': piece = T::Knight; break;
-            default: break;
-        }
-        pos.Moves.promotion(0, 1) = piece;
-    }
+    // A promotion letter typed after the squares chooses the piece, and the
+    // text names the piece actually played.  The search board holds the game
+    // position here; after the move it holds the position after it.
+    PieceCode promotion = pos.Moves.promotion(found, 1);
+    if (pos.SearchBoard[from] == T::Pawn && T::OnPromotionRow(to)) promotion = PromotionPiece<S>(input.at(5));
     MoveText text;
-    text.assign(MoveToSan(pos, from, to, pos.Moves.promotion(0, 1)).view());
-    MakeMove(pos, 0, 1);
+    text.assign(MoveToSan(pos, from, to, promotion).view());
+    const GameEndClaims claims = game.PlayMove<S>(from, to, promotion);
     if (KingInCheck<Opposite(S)>(pos.SearchBoard) != 0) text.append('+');
     text.appendBlanks(S == Side::Top ? 5 : 6);
 
@@ -64,7 +52,7 @@ void Engine::TryUserMoveFor() {
     out.line(announcement.view());
     out.log(announcement.view());
 
-    AnnounceGameEnd<S>(game.PlayMadeMove<S>(from, to));
+    AnnounceGameEnd<S>(claims);
     if (front.ConsoleMode) {
         ShowBoard();
         LogBoard();

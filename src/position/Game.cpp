@@ -245,6 +245,19 @@ int Game::FindLegalMove(Square from, Square to, std::uint8_t ply) {
 }
 
 template <Side S>
+GameEndClaims Game::PlayMove(Square from, Square to, PieceCode promotion) {
+    Position& pos = *pos_;
+    CopyGameToSearch(pos);
+    pos.CastleRights[1] = pos.CastleRights[0];
+    pos.EpFile[1] = pos.EpFile[0];
+    pos.Moves.from(0, 1) = from;
+    pos.Moves.to(0, 1) = to;
+    pos.Moves.promotion(0, 1) = promotion;
+    MakeMove(pos, 0, 1);
+    return PlayMadeMove<S>(from, to);
+}
+
+template <Side S>
 GameEndClaims Game::PlayMadeMove(Square from, Square to) {
     using T = SideTraits<S>;
     Position& pos = *pos_;
@@ -284,6 +297,8 @@ GameEndClaims Game::PlayMadeMove(Square from, Square to) {
 
 template int Game::FindLegalMove<Side::Top>(Square, Square, std::uint8_t);
 template int Game::FindLegalMove<Side::Bottom>(Square, Square, std::uint8_t);
+template GameEndClaims Game::PlayMove<Side::Top>(Square, Square, PieceCode);
+template GameEndClaims Game::PlayMove<Side::Bottom>(Square, Square, PieceCode);
 template GameEndClaims Game::PlayMadeMove<Side::Top>(Square, Square);
 template GameEndClaims Game::PlayMadeMove<Side::Bottom>(Square, Square);
 

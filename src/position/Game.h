@@ -16,6 +16,19 @@
 
 namespace tarvolen {
 
+// The piece a promotion letter asks for (n, b, r in either case), for side
+// S; a queen for any other letter or none.
+template <Side S>
+constexpr PieceCode PromotionPiece(char letter) {
+    using T = SideTraits<S>;
+    switch (letter) {
+        case 'r': case 'R': return T::Rook;
+        case 'b': case 'B': return T::Bishop;
+        case 'n': case 'N': return T::Knight;
+        default: return T::Queen;
+    }
+}
+
 class Game {
 public:
     Game();
@@ -50,6 +63,12 @@ public:
     // the search board equal to the game board.
     template <Side S>
     int FindLegalMove(Square from, Square to, std::uint8_t ply);
+
+    // Plays side S's move from-to, found legal by FindLegalMove at ply 1, with
+    // the given promotion piece: makes it at ply 1 of the search board and
+    // plays it on the game (PlayMadeMove).  Returns the end-of-game claims.
+    template <Side S>
+    GameEndClaims PlayMove(Square from, Square to, PieceCode promotion);
 
     // Plays the move from-to of side S, already made at ply 1 of the search
     // board, on the game: fifty-move count, repetition history, game board,

@@ -85,6 +85,28 @@ LineMove SearchDriver::BestMove() const {
     return LineMove{pos_.Moves.from(best, 1), pos_.Moves.to(best, 1), pos_.Moves.promotion(best, 1)};
 }
 
+void SearchDriver::RestrictRootMoves(const MovePair* allowed, int count) {
+    Position& pos = pos_;
+    if (pos.LastMoveIndex[1] == NoMoves) return;
+    auto isAllowed = [&](int slot) {
+        for (int i = 0; i < count; ++i)
+            if (allowed[i].from == pos.Moves.from(slot, 1) && allowed[i].to == pos.Moves.to(slot, 1)) return true;
+        return false;
+    };
+    int kept = 0;
+    for (int i = 0; i <= pos.LastMoveIndex[1]; ++i) kept += isAllowed(i) ? 1 : 0;
+    if (kept == 0) return;
+    kept = 0;
+    for (int i = 0; i <= pos.LastMoveIndex[1]; ++i) {
+        if (!isAllowed(i)) continue;
+        pos.Moves.from(kept, 1) = pos.Moves.from(i, 1);
+        pos.Moves.to(kept, 1) = pos.Moves.to(i, 1);
+        pos.Moves.promotion(kept, 1) = pos.Moves.promotion(i, 1);
+        ++kept;
+    }
+    pos.LastMoveIndex[1] = static_cast<std::uint8_t>(kept - 1);
+}
+
 void SearchDriver::ChooseBookMove(Square from, Square to) {
     pos_.Moves.from(0, 1) = from;
     pos_.Moves.to(0, 1) = to;

@@ -55,6 +55,10 @@ public:
     int RootMoveCount() const { return pos_.LastMoveIndex[1] == NoMoves ? 0 : pos_.LastMoveIndex[1] + 1; }
     std::int16_t StaticRootScore() const { return s_.StaticRootScore; }
 
+    // Keeps only the root moves among the count pairs of 'allowed', in their
+    // order; when none of them is a root move the list stays whole.
+    void RestrictRootMoves(const MovePair* allowed, int count);
+
     // A move from the book answers the turn: it becomes the best root move
     // and the turn ends at the next checkpoint.
     void ChooseBookMove(Square from, Square to);

@@ -1,0 +1,539 @@
+#include "frontend/UciFrontEnd.h"
+
+#include <algorithm>
+#include <deque>
+#include <cctype>
+#include <optional>
+#include <sstream>
+
+#include "frontend/Book.h"
+#include "position/Attacks.h"
+#include "position/Notation.h"
+#include "position/Orientation.h"
+#include "position/ScratchLine.h"
+
+namespace tarvolen {
+
+namespace {
+
+// The hash size a GUI may set, as the configuration file allows it: 4 to 64
+// MB of 125000 entries each, of which the pawn table keeps one MB.
+constexpr int MinHashMegabytes = 4;
+constexpr int MaxHashMegabytes = 64;
+constexpr int DefaultHashMegabytes = 8;
+constexpr std::int32_t EntriesPerMegabyte = 125000;
+constexpr std::int32_t PawnTableEntries = 125000;
+
+// The clock reserve kept whatever the time control: the same five seconds the
+// xboard clock keeps, in hundredths.
+constexpr std::int64_t ClockReserve = 500;
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+bool SameWords(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A whole non-negative number, or nothing.
+std::optional<std::int64_t> Number(std::string_view word) {
+    if (word.empty() || word.size() > 12) return std::nullopt;
+    std::int64_t value = 0;
+    std::size_t i = 0;
+    bool negative = false;
+    if (word[0] == '-') {
+        negative = true;
+        i = 1;
+        if (word.size() == 1) return std::nullopt;
+    }
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') return std::nullopt;
+        value = value * 10 + (word[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// Per mille of a sample of the primary region holding a searched result.
+int HashFull(const HashTable& hash) {
+    if (!hash.allocated()) return 0;
+    const std::int32_t sample = std::min<std::int32_t>(1000, hash.primarySize());
+    int used = 0;
+    for (std::int32_t i = 0; i < sample; ++i)
+        if (hash.HashFlags[i] != HashClearedFlags) ++used;
+    return sample == 0 ? 0 : used * 1000 / sample;
+}
+
+// Plays one move in UCI coordinates ("e2e4", "e7e8q") for the side to move;
+// false when the text is no move or the move is not legal.
+template <Side S>
+bool PlayUciMove(Game& game, std::string_view text) {
+    using T = SideTraits<S>;
+    if (text.size() != 4 && text.size() != 5) return false;
+    if (!IsCoordinateMoveText(text)) return false;
+    Position& pos = game.position();
+    const MovePair move = ParseCoordinateMove(pos, text);
+    const int slot = game.FindLegalMove<S>(move.from, move.to, 1);
+    if (slot < 0) return false;
+    const bool promotes = pos.GameBoard[move.from] == T::Pawn && T::OnPromotionRow(move.to);
+    PieceCode promotion = pos.Moves.promotion(slot, 1);
+    if (text.size() == 5) {
+        const char letter = text[4];
+        if (!promotes || (letter != 'q' && letter != 'r' && letter != 'b' && letter != 'n')) return false;
+        promotion = PromotionPiece<S>(letter);
+    } else if (promotes) {
+        promotion = T::Queen;
+    }
+    game.PlayMove<S>(move.from, move.to, promotion);
+    return true;
+}
+
+}  // namespace
+
+UciFrontEnd::UciFrontEnd(Console& console, Clock&, Random& random, TextFiles files, const EngineParts& parts,
+                         UciStart start)
+    : console_(console), random_(random), files_(std::move(files)), settings_(parts.settings), game_(parts.game),
+      hash_(parts.hash), driver_(parts.driver), bookAvailable_(start.bookAvailable) {
+    driver_.SetReporter(*this);
+}
+
+int UciFrontEnd::Run() {
+    Identify();
+    std::string line;
+    for (;;) {
+        if (quit_) break;
+        if (searching_ && !searchOver_) {
+            SearchStep();
+            ReadWaitingLines();
+            continue;
+        }
+        if (!searching_ && !pending_.empty()) {
+            line = pending_.front();
+            pending_.pop_front();
+            Handle(line);
+            continue;
+        }
+        if (inputEnded_) break;
+        const ReadStatus status = console_.readLongLine(line);
+        if (status != ReadStatus::Line) {
+            EndOfInput(status);
+            continue;
+        }
+        Handle(line);
+    }
+    // "quit" during a search still answers the "go".
+    if (searching_) FinishSearch();
+    hash_.release();
+    if (inputFailed_) {
+        console_.writeError("Tarvolen: error reading standard input");
+        return 1;
+    }
+    return 0;
+}
+
+void UciFrontEnd::ReadWaitingLines() {
+    std::string line;
+    while (!quit_ && !inputEnded_ && console_.lineWaiting()) {
+        const ReadStatus status = console_.readLongLine(line);
+        if (status != ReadStatus::Line) {
+            EndOfInput(status);
+            return;
+        }
+        Handle(line);
+    }
+}
+
+void UciFrontEnd::EndOfInput(ReadStatus status) {
+    // The end of input ends the program as "quit" does, once a search with
+    // a limit of its own has ended; a search without one ends now.
+    inputEnded_ = true;
+    inputFailed_ = status == ReadStatus::Error;
+    if (searching_ && (infinite_ || pondering_ || searchOver_)) FinishSearch();
+}
+
+void UciFrontEnd::Identify() {
+    console_.writeLine("id name Tarvolen 2.0");
+    console_.writeLine("id author Rell Quon");
+    const int megabytes = (settings_.HashEntries + PawnTableEntries) / EntriesPerMegabyte;
+    console_.writeLine("option name Hash type spin default " + std::to_string(megabytes) + " min " +
+                       std::to_string(MinHashMegabytes) + " max " + std::to_string(MaxHashMegabytes));
+    console_.writeLine("option name Clear Hash type button");
+    console_.writeLine("option name OwnBook type check default true");
+    console_.writeLine("option name Ponder type check default false");
+    const char* style = settings_.SpeculativeStyle == 4 ? "Speculative"
+                        : settings_.SpeculativeStyle == 6 ? "Very speculative"
+                                                          : "Normal";
+    console_.writeLine(std::string("option name Style type combo default ") + style +
+                       " var Normal var Speculative var Very speculative");
+    console_.writeLine(std::string("option name Vary Moves type check default ") +
+                       (settings_.VaryMoves ? "true" : "false"));
+    console_.writeLine("uciok");
+}
+
+void UciFrontEnd::Say(std::string_view text) { console_.writeLine(std::string("info string ").append(text)); }
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void UciFrontEnd::Handle(const std::string& raw) {
+    std::string_view line(raw);
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty()) return;
+    const std::string_view command = words[0];
+    const std::size_t restStart = line.find(command) + command.size();
+    const std::string_view rest = restStart < line.size() ? line.substr(restStart) : std::string_view();
+
+    if (command == "isready") {
+        console_.writeLine("readyok");
+    } else if (command == "quit") {
+        quit_ = true;
+    } else if (command == "stop") {
+        if (searching_) FinishSearch();
+    } else if (command == "ponderhit") {
+        PonderHit();
+    } else if (searching_) {
+        // Anything else waits until the search has answered.
+        pending_.push_back(raw);
+    } else if (command == "uci") {
+        Identify();
+    } else if (command == "setoption") {
+        SetOption(rest);
+    } else if (command == "ucinewgame") {
+        NewGame();
+    } else if (command == "position") {
+        SetPosition(rest);
+    } else if (command == "go") {
+        Go(rest);
+    } else if (command == "debug" || command == "register") {
+        // Nothing to debug or register.
+    } else {
+        Say(std::string("unknown command: ").append(line));
+    }
+}
+
+void UciFrontEnd::SetOption(std::string_view rest) {
+    const std::vector<std::string_view> words = Words(rest);
+    if (words.empty() || words[0] != "name") {
+        Say(std::string("refused setoption: no name in \"").append(rest).append("\""));
+        return;
+    }
+    std::string name, value;
+    bool inValue = false;
+    bool hasValue = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (!inValue && words[i] == "value") {
+            inValue = true;
+            hasValue = true;
+            continue;
+        }
+        std::string& target = inValue ? value : name;
+        if (!target.empty()) target += ' ';
+        target.append(words[i]);
+    }
+
+    if (SameWords(name, "Hash")) {
+        const std::optional<std::int64_t> megabytes = Number(value);
+        if (!megabytes) {
+            Say("refused Hash value: " + value);
+            return;
+        }
+        const std::int64_t clamped = std::clamp<std::int64_t>(*megabytes, MinHashMegabytes, MaxHashMegabytes);
+        const std::int32_t entries = static_cast<std::int32_t>(clamped) * EntriesPerMegabyte - PawnTableEntries;
+        if (!hash_.allocate(entries)) {
+            Say("not enough memory for " + std::to_string(clamped) + " MB; the table keeps its size");
+            if (!hash_.allocate(settings_.HashEntries)) quit_ = true;
+            return;
+        }
+        settings_.HashEntries = entries;
+        game_.SetKeyTableSize(entries);
+    } else if (SameWords(name, "Clear Hash")) {
+        hash_.clear();
+    } else if (SameWords(name, "OwnBook") || SameWords(name, "Ponder") || SameWords(name, "Vary Moves")) {
+        const bool on = SameWords(value, "true");
+        if (!on && !SameWords(value, "false")) {
+            Say("refused " + name + " value: " + value);
+            return;
+        }
+        if (SameWords(name, "OwnBook")) ownBook_ = on;
+        if (SameWords(name, "Ponder")) ponderOption_ = on;
+        if (SameWords(name, "Vary Moves")) settings_.VaryMoves = on;
+    } else if (SameWords(name, "Style")) {
+        if (SameWords(value, "Normal"))
+            settings_.SpeculativeStyle = 2;
+        else if (SameWords(value, "Speculative"))
+            settings_.SpeculativeStyle = 4;
+        else if (SameWords(value, "Very speculative"))
+            settings_.SpeculativeStyle = 6;
+        else
+            Say("refused Style value: " + value);
+    } else {
+        Say("unknown option: " + name);
+    }
+    (void)hasValue;
+}
+
+void UciFrontEnd::NewGame() {
+    hash_.clear();
+    driver_.NewGame();
+    game_.NewGame();
+    fromStartPosition_ = true;
+}
+
+void UciFrontEnd::SetPosition(std::string_view rest) {
+    const std::vector<std::string_view> words = Words(rest);
+    const std::string line(rest);
+    if (words.empty() || (words[0] != "startpos" && words[0] != "fen")) {
+        Say("refused position: expected startpos or fen");
+        return;
+    }
+    std::size_t next = 1;
+    // The whole command is tried on a game of its own first: a refused
+    // position or move leaves the current game as it is.
+    Game trial;
+    trial.SetKeyTableSize(settings_.HashEntries);
+    if (words[0] == "startpos") {
+        trial.NewGame();
+    } else {
+        std::string fen;
+        while (next < words.size() && words[next] != "moves") {
+            if (!fen.empty()) fen += ' ';
+            fen.append(words[next]);
+            ++next;
+        }
+        if (fen.empty() || !trial.SetUpPosition(fen)) {
+            Say("refused position: not a playable position: " + fen);
+            return;
+        }
+    }
+    if (next < words.size()) {
+        if (words[next] != "moves") {
+            Say(std::string("refused position: unexpected ").append(words[next]));
+            return;
+        }
+        for (std::size_t i = next + 1; i < words.size(); ++i) {
+            const bool ok = trial.position().topToMove() ? PlayUciMove<Side::Top>(trial, words[i])
+                                                         : PlayUciMove<Side::Bottom>(trial, words[i]);
+            if (!ok) {
+                Say(std::string("refused position: illegal move ").append(words[i]));
+                return;
+            }
+        }
+    }
+    // The engine thinks for the side to move: turn the board when that is the
+    // other side.
+    if (!trial.position().topToMove()) trial.Turn();
+    game_.position() = trial.position();
+    game_.SetMoveCounts(trial.EngineMoveCount(), trial.OpponentMoveCount());
+    fromStartPosition_ = words[0] == "startpos";
+}
+
+void UciFrontEnd::Go(std::string_view rest) {
+    const std::vector<std::string_view> words = Words(rest);
+    Position& pos = game_.position();
+    TimeControl time;
+    time.MoveTimeTarget = UnlimitedMoveTime;
+    std::optional<std::int64_t> whiteTime, blackTime, whiteIncrement, blackIncrement, movesToGo, moveTime, depth,
+        nodes;
+    bool infinite = false, ponder = false;
+    std::vector<MovePair> searchMoves;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view w = words[i];
+        auto number = [&](std::optional<std::int64_t>& into) {
+            if (i + 1 < words.size()) into = Number(words[i + 1]);
+            if (!into) Say(std::string("ignored go parameter without a number: ").append(w));
+            ++i;
+        };
+        if (w == "wtime") number(whiteTime);
+        else if (w == "btime") number(blackTime);
+        else if (w == "winc") number(whiteIncrement);
+        else if (w == "binc") number(blackIncrement);
+        else if (w == "movestogo") number(movesToGo);
+        else if (w == "movetime") number(moveTime);
+        else if (w == "depth") number(depth);
+        else if (w == "nodes") number(nodes);
+        else if (w == "mate") { std::optional<std::int64_t> ignored; number(ignored); }
+        else if (w == "infinite") infinite = true;
+        else if (w == "ponder") ponder = true;
+        else if (w == "searchmoves") {
+            while (i + 1 < words.size() && IsCoordinateMoveText(words[i + 1]) && words[i + 1].size() <= 5) {
+                searchMoves.push_back(ParseCoordinateMove(pos, words[i + 1]));
+                ++i;
+            }
+        } else {
+            Say(std::string("ignored go parameter: ").append(w));
+        }
+    }
+
+    // The engine's own clock and increment, in hundredths.
+    const bool engineWhite = pos.SideToMove == 0;
+    const std::optional<std::int64_t> clock = engineWhite ? whiteTime : blackTime;
+    const std::int64_t increment = (engineWhite ? whiteIncrement : blackIncrement).value_or(0);
+    if (clock) {
+        // The same rules as the xboard clock: the reserve off the clock, a
+        // share of the rest per move plus most of the increment.
+        time.ClockReceived = true;
+        time.RemainingClock = std::max<std::int64_t>(20, *clock / 10 - ClockReserve);
+        if (movesToGo && *movesToGo > 0) {
+            time.MovesPerControl = static_cast<std::int32_t>(std::min<std::int64_t>(*movesToGo, 1000));
+            time.ClockTimeTarget = time.RemainingClock / time.MovesPerControl;
+            if (time.MovesPerControl == 1) time.ClockTimeTarget = time.RemainingClock - 10;
+        } else {
+            time.ClockTimeTarget = time.RemainingClock / 52 + 72 * std::max<std::int64_t>(0, increment) / 1000;
+            if (time.RemainingClock - 50 < time.ClockTimeTarget) time.ClockTimeTarget = time.RemainingClock - 50;
+        }
+    }
+    if (moveTime) {
+        time.ClockReceived = false;
+        time.MoveTimeTarget = std::max<std::int64_t>(1, *moveTime / 10 - 5);
+    }
+    if (depth) time.FixedDepth = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*depth, 2, 39));
+    nodeLimit_ = nodes && *nodes > 0 ? static_cast<std::uint64_t>(*nodes) : 0;
+    const bool untimed = !clock && !moveTime && !depth && !nodes;
+    infinite_ = infinite || untimed;
+    pondering_ = ponder;
+    afterPonderHit_ = time;
+    time_ = time;
+    if (pondering_ || infinite_) {
+        time_.ClockReceived = false;
+        time_.MoveTimeTarget = UnlimitedMoveTime;
+    }
+
+    // A new orientation makes the table's moves meaningless.
+    if (searchedBefore_ && searchedFlipped_ != pos.Flipped) hash_.clear();
+    searchedBefore_ = true;
+    searchedFlipped_ = pos.Flipped;
+
+    driver_.StartTurnClock();
+    driver_.StartTurn();
+    hasPonderMove_ = false;
+    bookMove_ = false;
+    searching_ = true;
+    searchOver_ = false;
+
+    if (ownBook_ && bookAvailable_ && fromStartPosition_ && pos.GameMoveCount < BookMoveLimit) {
+        const std::optional<MovePair> drawn = DrawBookMove(game_, files_, random_);
+        if (drawn && !(*drawn == NoMove)) {
+            driver_.ChooseBookMove(drawn->from, drawn->to);
+            bookMove_ = true;
+            Say("book move " + MoveText(drawn->from, drawn->to, TopQueen, false));
+            return;
+        }
+    }
+    if (!driver_.PrepareRoot()) {
+        // No legal move: mate or stalemate.
+        console_.writeLine("bestmove 0000");
+        searching_ = false;
+        driver_.EndTurn(true);
+        return;
+    }
+    if (!searchMoves.empty()) driver_.RestrictRootMoves(searchMoves.data(), static_cast<int>(searchMoves.size()));
+}
+
+void UciFrontEnd::PonderHit() {
+    if (!searching_ || !pondering_) return;
+    pondering_ = false;
+    infinite_ = false;
+    // The real time control, counted from the "go" that started the ponder.
+    time_ = afterPonderHit_;
+    if (searchOver_) FinishSearch();
+}
+
+// ---------------------------------------------------------------------------
+// Searching
+
+void UciFrontEnd::SearchStep() {
+    if (!bookMove_) driver_.RunSlice();
+    bool over = driver_.Checkpoint(bookMove_, time_, 0);
+    if (nodeLimit_ != 0 && driver_.state().NodeCount >= nodeLimit_) over = true;
+    if (!over) return;
+    // Under "infinite" and while pondering the answer waits for the GUI.
+    if (infinite_ || pondering_)
+        searchOver_ = true;
+    else
+        FinishSearch();
+}
+
+void UciFrontEnd::FinishSearch() {
+    const LineMove best = driver_.BestMove();
+    const Position& pos = game_.position();
+    const bool promotes = pos.GameBoard[best.from] == TopPawn && SideTraits<Side::Top>::OnPromotionRow(best.to);
+    std::string answer = "bestmove " + MoveText(best.from, best.to, best.promotion, promotes);
+    if (hasPonderMove_ && !bookMove_) {
+        const bool ponderPromotes = ponderMove_.promotion != 0;
+        answer += " ponder " + MoveText(ponderMove_.from, ponderMove_.to, BottomQueen, ponderPromotes);
+    }
+    console_.writeLine(answer);
+    driver_.EndTurn(bookMove_);
+    searching_ = false;
+    searchOver_ = false;
+    pondering_ = false;
+    infinite_ = false;
+}
+
+std::string UciFrontEnd::MoveText(Square from, Square to, std::uint8_t promotion, bool pawnPromotes) const {
+    std::string text(MoveToText(game_.position(), from, to).view());
+    if (pawnPromotes) {
+        char letter = 'q';
+        if (promotion == TopKnight || promotion == BottomKnight) letter = 'n';
+        if (promotion == TopBishop || promotion == BottomBishop) letter = 'b';
+        if (promotion == TopRook || promotion == BottomRook) letter = 'r';
+        text += letter;
+    }
+    return text;
+}
+
+void UciFrontEnd::ReportIteration(const IterationRecord& r) {
+    Position& pos = game_.position();
+    std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
+                       std::to_string(driver_.state().MaxPlyReached);
+    const int score = r.score == -1 ? 0 : r.score;
+    if (!r.failedHigh && !r.failedLow &&
+        ((score > -RootBound && score < -MateScoreBound) || (score > MateScoreBound && score < RootBound))) {
+        const int moves = score < 0 ? (score + RootBound) / 2 : (RootBound - score) / 2;
+        line += " score mate " + std::to_string(score < 0 ? -moves : moves);
+    } else {
+        line += " score cp " + std::to_string(score);
+        if (r.failedHigh) line += " lowerbound";
+        if (r.failedLow) line += " upperbound";
+    }
+    const std::uint64_t nps = r.elapsed > 0 ? r.nodes * 100 / static_cast<std::uint64_t>(r.elapsed) : 0;
+    line += " nodes " + std::to_string(r.nodes) + " nps " +
+            std::to_string(nps) +
+            " time " + std::to_string(r.elapsed * 10) + " hashfull " + std::to_string(HashFull(hash_)) + " pv";
+
+    // The moves in UCI coordinates; a pawn reaching the last row names its piece.
+    ScratchLine replay(pos);
+    auto append = [&](const LineMove& m) {
+        const PieceCode piece = pos.SearchBoard[m.from];
+        const bool promotes = (piece == TopPawn && SideTraits<Side::Top>::OnPromotionRow(m.to)) ||
+                              (piece == BottomPawn && SideTraits<Side::Bottom>::OnPromotionRow(m.to));
+        line += ' ' + MoveText(m.from, m.to, m.promotion, promotes);
+        replay.Play(m.from, m.to, m.promotion);
+        return promotes;
+    };
+    append(r.best);
+    hasPonderMove_ = false;
+    for (int k = 0; k < r.lineLength; ++k) {
+        const LineMove& m = r.line[static_cast<std::size_t>(k)];
+        const bool promotes = append(m);
+        if (k == 0) {
+            hasPonderMove_ = true;
+            ponderMove_ = LineMove{m.from, m.to, static_cast<std::uint8_t>(promotes ? BottomQueen : 0)};
+        }
+    }
+    console_.writeLine(line);
+}
+
+}  // namespace tarvolen

@@ -1,0 +1,98 @@
+// The UCI front end: the engine speaking the Universal Chess Interface.  The
+// console/xboard front end hands over to it when it reads "uci"; from then on
+// only protocol lines reach standard output.  Between the search's slices it
+// reads the commands that are waiting, so "stop", "isready" and "ponderhit"
+// are answered while the engine thinks.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Engine.h"
+#include "position/Position.h"
+#include "runtime/Clock.h"
+#include "runtime/Console.h"
+#include "runtime/Files.h"
+#include "runtime/Random.h"
+#include "search/Search.h"
+#include "search/TimeManagement.h"
+
+namespace tarvolen {
+
+// How the start-up left the engine for the UCI front end.
+struct UciStart {
+    bool bookAvailable = false;  // the opening book was found at start-up
+};
+
+class UciFrontEnd final : public SearchReporter {
+public:
+    UciFrontEnd(Console& console, Clock& clock, Random& random, TextFiles files, const EngineParts& parts,
+                UciStart start);
+    UciFrontEnd(const UciFrontEnd&) = delete;
+    UciFrontEnd& operator=(const UciFrontEnd&) = delete;
+
+    // The answer to "uci", then commands until "quit" or the end of input.
+    // Returns the process exit code.
+    int Run();
+
+    // One command line, whether the engine is idle or thinking.
+    void Handle(const std::string& line);
+    bool QuitRequested() const { return quit_; }
+    bool Searching() const { return searching_; }
+    // One slice of the running search and its checkpoint; prints bestmove
+    // when the search is over.
+    void SearchStep();
+
+    void ReportIteration(const IterationRecord& record) override;
+
+private:
+    void Identify();
+    // Handles the lines already waiting, without blocking.
+    void ReadWaitingLines();
+    void EndOfInput(ReadStatus status);
+    void SetOption(std::string_view rest);
+    void SetPosition(std::string_view rest);
+    void NewGame();
+    void Go(std::string_view rest);
+    void PonderHit();
+    void FinishSearch();
+    void Say(std::string_view text);  // "info string " and the text
+    std::string MoveText(Square from, Square to, std::uint8_t promotion, bool pawnPromotes) const;
+
+    Console& console_;
+    Random& random_;
+    TextFiles files_;
+    Settings& settings_;
+    Game& game_;
+    HashTable& hash_;
+    SearchDriver& driver_;
+
+    bool bookAvailable_ = false;
+    bool ownBook_ = true;
+    bool ponderOption_ = false;
+    bool fromStartPosition_ = true;  // the game began at the initial position: the book may know it
+
+    bool quit_ = false;
+    bool inputEnded_ = false;
+    bool inputFailed_ = false;
+    // Commands that arrived during a search, other than those answered at
+    // once, in their order.
+    std::deque<std::string> pending_;
+    bool searching_ = false;
+    bool searchOver_ = false;  // the search ended but the GUI has not said stop (infinite, ponder)
+    bool infinite_ = false;
+    bool pondering_ = false;
+    bool bookMove_ = false;
+    std::uint64_t nodeLimit_ = 0;
+    TimeControl time_;       // of the running search
+    TimeControl afterPonderHit_;  // the real time control while pondering
+    std::uint8_t searchedFlipped_ = 0;
+    bool searchedBefore_ = false;
+    LineMove ponderMove_;
+    bool hasPonderMove_ = false;
+};
+
+}  // namespace tarvolen

@@ -1,0 +1,244 @@
+// The UCI mode of the real binary: handshake, options, positions, searches,
+// refusals, stop and ponder, compared line by line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/Session.h"
+#include "support/TempDir.h"
+
+namespace tarvolen::testing {
+namespace {
+
+// What the session printed after the start-up lines: under UCI nothing else
+// follows them but protocol lines.
+std::vector<std::string> UciReply(const std::string& input, const std::string& config = "") {
+    TempDir dir;
+    if (!config.empty()) dir.write("TConfig.txt", config);
+    const SessionResult r = RunSession(dir.str(), input);
+    EXPECT_EQ(r.exitCode, 0);
+    std::size_t head = PlainStartUpLines().size();
+    if (!config.empty()) {
+        // The configuration's own lines stand before the greeting.
+        head = 0;
+        while (head < r.lines.size() && r.lines[head] != "Ready to play! Goodluck") ++head;
+        head += 2;
+    } else {
+        EXPECT_GE(r.lines.size(), head);
+        if (r.lines.size() < head) return {};
+        EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + static_cast<long>(head)),
+                  PlainStartUpLines());
+    }
+    if (r.lines.size() < head) return {};
+    return std::vector<std::string>(r.lines.begin() + static_cast<long>(head), r.lines.end());
+}
+
+const std::vector<std::string> Handshake{
+    "id name Tarvolen 2.0",
+    "id author Rell Quon",
+    "option name Hash type spin default 8 min 4 max 64",
+    "option name Clear Hash type button",
+    "option name OwnBook type check default true",
+    "option name Ponder type check default false",
+    "option name Style type combo default Normal var Normal var Speculative var Very speculative",
+    "option name Vary Moves type check default false",
+    "uciok",
+};
+
+std::vector<std::string> After(const std::vector<std::string>& lines, std::size_t n) {
+    if (lines.size() < n) return {};
+    return std::vector<std::string>(lines.begin() + static_cast<long>(n), lines.end());
+}
+
+// The lines of a reply that are not search information.
+std::vector<std::string> WithoutInfo(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const auto& line : lines)
+        if (line.rfind("info depth ", 0) != 0) kept.push_back(line);
+    return kept;
+}
+
+TEST(UciSession, HandshakeThenNothingButProtocolLines) {
+    EXPECT_EQ(UciReply("uci\nisready\nquit\n"), [] {
+        auto lines = Handshake;
+        lines.push_back("readyok");
+        return lines;
+    }());
+    // The end of input ends the program as "quit" does.
+    EXPECT_EQ(UciReply("uci\n"), Handshake);
+}
+
+TEST(UciSession, ConfiguredSettingsAreTheOptionDefaults) {
+    const auto lines = UciReply("uci\nquit\n", "ht 16\nspe 1\nvar 1\n");
+    ASSERT_EQ(lines.size(), Handshake.size());
+    EXPECT_EQ(lines[2], "option name Hash type spin default 16 min 4 max 64");
+    EXPECT_EQ(lines[6], "option name Style type combo default Speculative var Normal var Speculative var Very speculative");
+    EXPECT_EQ(lines[7], "option name Vary Moves type check default true");
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* command;
+    const char* reply;
+};
+
+class UciRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// Every refused input says why in one line and changes nothing: the search
+// that follows starts from the position before it (1.e4, Black to move).
+TEST_P(UciRefusals, OneInfoStringAndThePositionKept) {
+    const RefusalCase& c = GetParam();
+    const auto lines = After(UciReply(std::string("uci\nposition startpos moves e2e4\n") + c.command +
+                                      "\nposition startpos moves e2e4\ngo depth 2\n"),
+                             Handshake.size());
+    const auto reference = After(UciReply("uci\nposition startpos moves e2e4\ngo depth 2\n"), Handshake.size());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.reply);
+    EXPECT_EQ(WithoutInfo(After(lines, 1)), WithoutInfo(reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UciRefusals,
+    ::testing::Values(
+        RefusalCase{"GarbledFen", "position fen xyz w - - 0 1",
+                    "info string refused position: not a playable position: xyz w - - 0 1"},
+        RefusalCase{"NoKing", "position fen 8/8/8/8/8/8/8/4K3 w - - 0 1",
+                    "info string refused position: not a playable position: 8/8/8/8/8/8/8/4K3 w - - 0 1"},
+        RefusalCase{"NeitherStartposNorFen", "position e2e4", "info string refused position: expected startpos or fen"},
+        RefusalCase{"IllegalMoveInTheList", "position startpos moves e2e4 e7e5 e1e2 e8e7 e2e4",
+                    "info string refused position: illegal move e2e4"},
+        RefusalCase{"NoMoveAtAll", "position startpos moves e2e4 banana", "info string refused position: illegal move banana"},
+        RefusalCase{"PromotionLetterOnAQuietMove", "position startpos moves e2e4q",
+                    "info string refused position: illegal move e2e4q"},
+        RefusalCase{"WordAfterThePosition", "position startpos e2e4", "info string refused position: unexpected e2e4"},
+        RefusalCase{"UnknownCommand", "fly", "info string unknown command: fly"},
+        RefusalCase{"UnknownOption", "setoption name Contempt value 20", "info string unknown option: Contempt"},
+        RefusalCase{"BadHashValue", "setoption name Hash value lots", "info string refused Hash value: lots"},
+        RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct MoveCase {
+    const char* name;
+    const char* position;
+    const char* bestmove;
+};
+
+class UciPositions : public ::testing::TestWithParam<MoveCase> {};
+
+// Each position form, searched to a fixed depth: the move the engine
+// chooses shows the position was read as meant.
+TEST_P(UciPositions, SearchedToADepth) {
+    const MoveCase& c = GetParam();
+    const auto lines = After(UciReply(std::string("uci\n") + c.position + "\ngo depth 3\n"), Handshake.size());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.bestmove);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("info depth ", 0), 0u) << lines[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UciPositions,
+    ::testing::Values(
+        // White to move at the start; Black after 1.e4 e5 2.Nf3.
+        MoveCase{"Startpos", "position startpos", "bestmove d2d4 ponder d7d5"},
+        MoveCase{"StartposWithMoves", "position startpos moves e2e4 e7e5 g1f3", "bestmove b8c6 ponder f1c4"},
+        // White castles with the king's two-square move.
+        MoveCase{"CastlingAsTheKingsStep", "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1",
+                 "bestmove f8c5 ponder b1c3"},
+        // Black takes en passant; White's king then goes for the pawn on d3.
+        MoveCase{"EnPassantCapture", "position fen 4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1 moves d2d4 e4d3",
+                 "bestmove e1d2 ponder e8d7"},
+        // The new knight's move is the expected reply.
+        MoveCase{"PromotionToAKnight", "position fen 8/2P2k2/8/8/8/8/8/4K3 w - - 0 1 moves c7c8n",
+                 "bestmove f7g7 ponder c8d6"},
+        // The engine's own promotion carries its letter.
+        MoveCase{"PawnTakesTheQueenOnThePromotionRow", "position fen 3q2k1/2P5/8/8/8/8/8/4K3 w - - 0 1",
+                 "bestmove c7d8q ponder g8f7"}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST(UciSession, NoLegalMoveAnswersTheNullMove) {
+    // Black is mated, then stalemated.
+    EXPECT_EQ(After(UciReply("uci\nposition fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"
+                             "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"),
+                    Handshake.size()),
+              (std::vector<std::string>{"bestmove 0000", "bestmove 0000"}));
+}
+
+TEST(UciSession, MateIsReportedInMoves) {
+    const auto lines = After(UciReply("uci\nposition fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\ngo depth 4\n"),
+                             Handshake.size());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove d1d8", 0), 0u) << lines.back();
+    bool mate = false;
+    for (const auto& line : lines) mate = mate || line.find(" score mate 1 ") != std::string::npos;
+    EXPECT_TRUE(mate);
+}
+
+TEST(UciSession, InfoLinesCarryEveryField) {
+    const auto lines = After(UciReply("uci\nposition startpos\ngo depth 4\n"), Handshake.size());
+    ASSERT_GE(lines.size(), 2u);
+    const std::regex info(
+        "info depth [0-9]+ seldepth [0-9]+ score (cp -?[0-9]+( lowerbound| upperbound)?|mate -?[0-9]+) nodes [0-9]+ "
+        "nps [0-9]+ time [0-9]+ hashfull [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], info)) << lines[i];
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]")))
+        << lines.back();
+}
+
+// A fixed depth gives the nodes and the move the xboard mode gives at the
+// same "sd": both are the same search.
+TEST(UciSession, DepthSearchMatchesTheXboardMode) {
+    const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    TempDir a, b;
+    const SessionResult x = RunSession(a.str(), "xboard\nsetboard " + fen + "\nsd 4\ngo\nquit\n");
+    const SessionResult u = RunSession(b.str(), "uci\nposition fen " + fen + "\ngo depth 4\n");
+    std::string xboardMove, xboardNodes, uciMove, uciNodes;
+    for (const auto& line : x.lines) {
+        if (line.rfind("move ", 0) == 0) xboardMove = line.substr(5);
+        if (line.rfind("4   ", 0) == 0) xboardNodes = std::regex_replace(line.substr(20, 11), std::regex(" +$"), "");
+    }
+    std::smatch m;
+    for (const auto& line : u.lines) {
+        if (line.rfind("bestmove ", 0) == 0) uciMove = line.substr(9, line.find(' ', 9) - 9);
+        if (std::regex_search(line, m, std::regex("^info depth 4 .* nodes ([0-9]+) "))) uciNodes = m[1];
+    }
+    EXPECT_FALSE(xboardMove.empty());
+    EXPECT_EQ(uciMove, xboardMove);
+    EXPECT_FALSE(uciNodes.empty());
+    EXPECT_EQ(uciNodes, xboardNodes);
+}
+
+TEST(UciSession, ReadyAndStopWhileSearchingWithoutEnd) {
+    // "go infinite" and a bare "go" search until "stop"; "isready" is
+    // answered while the search runs.
+    for (const char* go : {"go infinite", "go"}) {
+        const auto lines = After(UciReply(std::string("uci\nposition startpos\n") + go + "\nisready\nstop\nquit\n"),
+                                 Handshake.size());
+        ASSERT_GE(lines.size(), 2u) << go;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "readyok"), lines.end()) << go;
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << go;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }), 1);
+    }
+}
+
+TEST(UciSession, PonderEndsWithPonderhitOrStop) {
+    for (const char* end : {"ponderhit", "stop"}) {
+        const auto lines = After(UciReply(std::string("uci\nsetoption name Ponder value true\nposition startpos moves e2e4\n"
+                                                      "go ponder depth 3\n") + end + "\nquit\n"),
+                                 Handshake.size());
+        ASSERT_FALSE(lines.empty()) << end;
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << end;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }), 1);
+    }
+}
+
+TEST(UciSession, SearchmovesRestrictsTheRoot) {
+    const auto lines = After(UciReply("uci\nposition startpos\ngo depth 3 searchmoves a2a3 h2h3\n"), Handshake.size());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().rfind("bestmove a2a3", 0) == 0 || lines.back().rfind("bestmove h2h3", 0) == 0) << lines.back();
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
