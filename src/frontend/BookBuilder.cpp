@@ -79,24 +79,13 @@ bool IsRank(char c) { return c >= '1' && c <= '8'; }
 // Square of a real square name in normal orientation.
 Square SquareNamed(char file, char rank) { return SquareAt('8' - rank, file - 'a'); }
 
-std::vector<std::string_view> SplitBlanks(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
 
 }  // namespace
 
 bool EncodeOpeningLine(std::string_view line, std::string& encoded, std::string& problem) {
     encoded.clear();
     problem.clear();
-    const std::vector<std::string_view> moves = SplitBlanks(line);
+    const std::vector<std::string_view> moves = SplitWords(line);
     if (static_cast<int>(moves.size()) > MaxBookLineHalfMoves) {
         problem = "more than " + std::to_string(MaxBookLineHalfMoves) + " half-moves";
         return false;
@@ -141,7 +130,7 @@ OpeningList ReadOpeningList(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t comment = line.find('#');
         if (comment != std::string_view::npos) line = line.substr(0, comment);
-        if (SplitBlanks(line).empty()) continue;
+        if (SplitWords(line).empty()) continue;
         std::string encoded, problem;
         if (EncodeOpeningLine(line, encoded, problem))
             list.lines.push_back(encoded);

@@ -28,17 +28,6 @@ constexpr std::int32_t PawnTableEntries = 125000;
 // xboard clock keeps, in hundredths.
 constexpr std::int64_t ClockReserve = 500;
 
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
 
 bool SameWords(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -189,7 +178,7 @@ void UciFrontEnd::Say(std::string_view text) { console_.writeLine(std::string("i
 
 void UciFrontEnd::Handle(const std::string& raw) {
     std::string_view line(raw);
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = SplitWords(line);
     if (words.empty()) return;
     const std::string_view command = words[0];
     const std::size_t restStart = line.find(command) + command.size();
@@ -224,7 +213,7 @@ void UciFrontEnd::Handle(const std::string& raw) {
 }
 
 void UciFrontEnd::SetOption(std::string_view rest) {
-    const std::vector<std::string_view> words = Words(rest);
+    const std::vector<std::string_view> words = SplitWords(rest);
     if (words.empty() || words[0] != "name") {
         Say(std::string("refused setoption: no name in \"").append(rest).append("\""));
         return;
@@ -292,7 +281,7 @@ void UciFrontEnd::NewGame() {
 }
 
 void UciFrontEnd::SetPosition(std::string_view rest) {
-    const std::vector<std::string_view> words = Words(rest);
+    const std::vector<std::string_view> words = SplitWords(rest);
     const std::string line(rest);
     if (words.empty() || (words[0] != "startpos" && words[0] != "fen")) {
         Say("refused position: expected startpos or fen");
@@ -340,7 +329,7 @@ void UciFrontEnd::SetPosition(std::string_view rest) {
 }
 
 void UciFrontEnd::Go(std::string_view rest) {
-    const std::vector<std::string_view> words = Words(rest);
+    const std::vector<std::string_view> words = SplitWords(rest);
     Position& pos = game_.position();
     TimeControl time;
     time.MoveTimeTarget = UnlimitedMoveTime;
@@ -394,6 +383,7 @@ void UciFrontEnd::Go(std::string_view rest) {
             if (time.RemainingClock - 50 < time.ClockTimeTarget) time.ClockTimeTarget = time.RemainingClock - 50;
         }
     }
+    if (!clock && (whiteTime || blackTime)) time.MoveTimeTarget = DefaultMoveTime;  // only the other side's clock
     if (moveTime) {
         time.ClockReceived = false;
         time.MoveTimeTarget = std::max<std::int64_t>(1, *moveTime / 10 - 5);

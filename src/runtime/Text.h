@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvolen {
 
@@ -113,5 +114,8 @@ std::int64_t ReadNumberField(const FixedText<Capacity>& text, std::size_t pos, s
     for (std::size_t i = 0; i < count; ++i) value = value * 10 + DigitValue(text.at(pos + i));
     return value;
 }
+
+// The words of a text separated by blanks or tabs, as views into it.
+std::vector<std::string_view> SplitWords(std::string_view text);
 
 }  // namespace tarvolen

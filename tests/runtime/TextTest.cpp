@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/Console.h"
 #include "runtime/Text.h"
@@ -68,6 +69,24 @@ TEST(LineReading, LineEndsLongLinesAndCarriageReturns) {
     EXPECT_EQ(line, "last");
     EXPECT_EQ(ReadStreamLine(f, line), ReadStatus::EndOfInput);
     std::fclose(f);
+}
+
+TEST(Text, SplitWordsAtBlanksAndTabs) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"go", {"go"}},
+        {"  position startpos  moves e2e4\te7e5 ", {"position", "startpos", "moves", "e2e4", "e7e5"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words;
+        for (std::string_view w : SplitWords(c.text)) words.emplace_back(w);
+        EXPECT_EQ(words, c.words) << c.text;
+    }
 }
 
 }  // namespace
