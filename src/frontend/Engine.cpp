@@ -60,6 +60,7 @@ void Engine::StartNewGame() {
     front.QuitRequested = false;
     front.ForceMode = false;
     front.OutOfBook = false;
+    NoteBookState();
     front.HintMove.assign("none");
 
     out.line("Starting new game");

@@ -5,6 +5,7 @@
 // search driver to think; main() builds the parts and wires them together.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "eval/EvalState.h"
@@ -40,6 +41,9 @@ struct FrontEndState {
     bool OutOfBook = false;
     MoveText HintMove{"none"};
     ShortText InputLine;
+    // OutOfBook as it stood when the game reached each number of half-moves,
+    // so that a takeback reopens the book where the game was still in it.
+    std::array<bool, RecordEntries + 1> OutOfBookAt{};
 };
 
 // The parts a front end works with, each owned by whoever built them.
@@ -127,6 +131,10 @@ private:
     void SetLevel();
     void SetSearchDepth();
     void SetSearchTime();
+    // "undo" and "remove": the last one or two half-moves taken back.
+    void TakeBack(int halfMoves);
+    // Notes OutOfBook for the number of half-moves the game has now.
+    void NoteBookState();
     void PrintHelp();
 
     template <Side S>

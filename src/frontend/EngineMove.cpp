@@ -75,7 +75,9 @@ void Engine::PlayEngineMove() {
     pos.CastleRights[1] = pos.CastleRights[0];
     pos.EpFile[1] = pos.EpFile[0];
     MakeMove(pos, static_cast<std::uint8_t>(best), 1);
-    AnnounceGameEnd<Side::Top>(game.PlayMadeMove<Side::Top>(from, to));
+    const GameEndClaims claims = game.PlayMadeMove<Side::Top>(from, to);
+    NoteBookState();
+    AnnounceGameEnd<Side::Top>(claims);
     if (front.ConsoleMode) {
         ShowBoard();
         LogBoard();

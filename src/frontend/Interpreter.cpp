@@ -1,6 +1,7 @@
 // The command interpreter: the subset of the xboard/WinBoard protocol the
 // engine understands, plus a few console commands.  Any other line is only
 // logged; the main loop then tries it as a coordinate move.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -45,6 +46,8 @@ void Engine::InterpretLine() {
         front.ForceMode = false;
         StartNewGame();
     }
+    if (line == "undo") TakeBack(1);
+    if (line == "remove") TakeBack(2);
     if (line == "hint") out.line(ShortText("Hint: ").append(front.HintMove.view()).view());
     if (line == "huh") PrintHelp();
 }
@@ -62,11 +65,37 @@ void Engine::SetBoard() {
     }
     front.ForceMode = true;
     front.OutOfBook = true;
+    NoteBookState();
     hash.clear();
     time.ClockReceived = false;
     out.line("Setting up the receaved board position : ");
     ShowBoard();
     LogBoard();
+}
+
+// ---------------------------------------------------------------------------
+// Takebacks
+
+void Engine::TakeBack(int halfMoves) {
+    if (!game.TakeBack(halfMoves)) {
+        // Under xboard nothing is said: the interface knows the game.
+        if (front.ConsoleMode) out.line("Cannot take back: not enough moves played");
+        return;
+    }
+    // The book is open or closed as it was when the game last stood here.
+    const int played = std::clamp<int>(game.position().GameMoveCount, 0, RecordEntries);
+    front.OutOfBook = front.OutOfBookAt[static_cast<std::size_t>(played)];
+    driver.ForgetLine();
+    time.ClockReceived = false;
+    if (front.ConsoleMode) {
+        ShowBoard();
+        LogBoard();
+    }
+}
+
+void Engine::NoteBookState() {
+    const int played = game.position().GameMoveCount;
+    if (played >= 0 && played <= RecordEntries) front.OutOfBookAt[static_cast<std::size_t>(played)] = front.OutOfBook;
 }
 
 // ---------------------------------------------------------------------------

@@ -45,6 +45,7 @@ void Engine::TryUserMoveFor() {
     MoveText text;
     text.assign(MoveToSan(pos, from, to, promotion).view());
     const GameEndClaims claims = game.PlayMove<S>(from, to, promotion);
+    NoteBookState();
     if (KingInCheck<Opposite(S)>(pos.SearchBoard) != 0) text.append('+');
     text.appendBlanks(S == Side::Top ? 5 : 6);
 

@@ -66,7 +66,7 @@ std::uint8_t RealEnPassant(std::uint8_t ep, std::uint8_t flipped) {
 
 }  // namespace
 
-Game::Game() : pos_(std::make_unique<Position>()) {}
+Game::Game() : pos_(std::make_unique<Position>()), snapshots_(std::make_unique<std::array<Snapshot, RecordEntries>>()) {}
 
 // ---------------------------------------------------------------------------
 // A new game
@@ -261,12 +261,32 @@ template <Side S>
 GameEndClaims Game::PlayMadeMove(Square from, Square to) {
     using T = SideTraits<S>;
     Position& pos = *pos_;
+    // What a takeback needs to restore the game as it stands now.
+    Snapshot* before = nullptr;
+    if (pos.GameMoveCount >= 0 && pos.GameMoveCount < RecordEntries) {
+        before = &(*snapshots_)[static_cast<std::size_t>(pos.GameMoveCount)];
+        before->board = pos.GameBoard;
+        before->castle = pos.CastleRights[0];
+        before->ep = pos.EpFile[0];
+        before->topInCheck = pos.TopInCheck[0];
+        before->bottomInCheck = pos.BottomInCheck[0];
+        before->sideToMove = pos.SideToMove;
+        before->flipped = pos.Flipped;
+        before->halfmoveClock = pos.HalfmoveClock;
+        before->engineMoves = engineMoves_;
+        before->opponentMoves = opponentMoves_;
+    }
+
     const bool pawnMove = pos.GameBoard[from] == T::Pawn;
     const bool capture = T::Enemy[pos.GameBoard[to]] == 1;
     if (pawnMove || capture)
         pos.HalfmoveClock = 0;
     else if (pos.HalfmoveClock < HalfmoveClockLimit)
         pos.HalfmoveClock += 1;
+    if (before != nullptr) {
+        before->historyIndex = pos.HalfmoveClock;
+        before->historyEntry = pos.PositionHistory[pos.HalfmoveClock];
+    }
 
     // The side argument of the key says who is to move now: the top side after
     // a bottom move.
@@ -293,6 +313,29 @@ GameEndClaims Game::PlayMadeMove(Square from, Square to) {
     pos.SideToMove = pos.SideToMove == 0 ? 1 : 0;
     TARVOLEN_ASSERT_GAME(pos);
     return claims;
+}
+
+bool Game::TakeBack(int count) {
+    Position& pos = *pos_;
+    if (count < 1 || count > pos.GameMoveCount || pos.GameMoveCount > RecordEntries) return false;
+    for (int i = 0; i < count; ++i) {
+        const Snapshot& before = (*snapshots_)[static_cast<std::size_t>(pos.GameMoveCount - 1)];
+        pos.GameBoard = before.board;
+        pos.CastleRights[0] = before.castle;
+        pos.EpFile[0] = before.ep;
+        pos.TopInCheck[0] = before.topInCheck;
+        pos.BottomInCheck[0] = before.bottomInCheck;
+        pos.SideToMove = before.sideToMove;
+        pos.Flipped = before.flipped;
+        pos.PositionHistory[before.historyIndex] = before.historyEntry;
+        pos.HalfmoveClock = before.halfmoveClock;
+        engineMoves_ = before.engineMoves;
+        opponentMoves_ = before.opponentMoves;
+        pos.GameMoveCount -= 1;
+    }
+    CopyGameToSearch(pos);
+    TARVOLEN_ASSERT_GAME(pos);
+    return true;
 }
 
 template int Game::FindLegalMove<Side::Top>(Square, Square, std::uint8_t);

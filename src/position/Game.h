@@ -6,6 +6,7 @@
 // prints.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -86,13 +87,40 @@ public:
         opponentMoves_ = opponent;
     }
 
+    // Takes back the last 'count' half-moves: board, side to move,
+    // orientation, castling rights, en-passant column, check flags, the
+    // fifty-move count, the repetition history, the record and the move
+    // counts return to what they were before them.  False, and nothing
+    // changed, when fewer half-moves than that can be taken back (the game
+    // has fewer, or is longer than its record).
+    bool TakeBack(int count);
+
 private:
+    // The game as it stood before one half-move, with the repetition-history
+    // entry that move overwrote.
+    struct Snapshot {
+        Board board{};
+        std::uint8_t castle = 0;
+        std::uint8_t ep = 0;
+        std::uint8_t topInCheck = 0;
+        std::uint8_t bottomInCheck = 0;
+        std::uint8_t sideToMove = 0;
+        std::uint8_t flipped = 0;
+        std::uint8_t halfmoveClock = 0;
+        std::int16_t engineMoves = 0;
+        std::int16_t opponentMoves = 0;
+        std::uint8_t historyIndex = 0;
+        HistoryEntry historyEntry{};
+    };
+
     // Writes the repetition-history entry at HalfmoveClock for the position
     // on the search board.
     void RecordPosition(std::uint8_t keySide, std::uint8_t castle, std::uint8_t ep, std::uint8_t side);
     void RecordStartingPosition();
 
     std::unique_ptr<Position> pos_;
+    // One per half-move of the record, by its index.
+    std::unique_ptr<std::array<Snapshot, RecordEntries>> snapshots_;
     std::int32_t keyTableSize_ = 0;
     std::int16_t engineMoves_ = 0;
     std::int16_t opponentMoves_ = 0;

@@ -40,7 +40,7 @@ SearchDriver::SearchDriver(Position& pos, HashTable& hash, EvalState& eval, cons
 // ---------------------------------------------------------------------------
 // Games and turns
 
-void SearchDriver::NewGame() {
+void SearchDriver::ClearPlyStack() {
     for (int p = 0; p < PlyCount; ++p) {
         s_.SearchMoveIndex[p] = FreshNode;
         s_.Killer1[p] = NoKiller;
@@ -50,6 +50,15 @@ void SearchDriver::NewGame() {
         s_.ExtendedHere[p] = false;
         s_.CheckingQuiescence[p] = false;
     }
+}
+
+void SearchDriver::ForgetLine() {
+    ClearPlyStack();
+    hash_.clear();
+}
+
+void SearchDriver::NewGame() {
+    ClearPlyStack();
     eval_.Pawns.clear();
     s_.NodeCount = 0;
     s_.QuiescenceCount = 0;

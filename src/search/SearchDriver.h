@@ -38,6 +38,11 @@ public:
     // variation drawn afresh when it is on.
     void NewGame();
 
+    // After a takeback: the table and the killers speak of moves that are no
+    // longer in the game, so both are forgotten (the pawn table, a pure
+    // cache, and the game's random variation stay).
+    void ForgetLine();
+
     // The turn clock: Elapsed is the hundredths since StartTurnClock as of
     // the last MeasureElapsed.
     void StartTurnClock();
@@ -83,6 +88,8 @@ public:
     SearchState& state() { return s_; }
 
 private:
+    // Every ply's killers, markers and flags as at a new game.
+    void ClearPlyStack();
     void RootResultChanged() override;
     void SpeedLimitWait();
     // Follows the best moves stored in the table from the position after the
