@@ -1,6 +1,10 @@
 // Tarvolen: builds the parts on the real console, clock and random generator
 // and wires them together.
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "eval/EvalState.h"
 #include "frontend/Engine.h"
@@ -14,8 +18,60 @@
 #include "runtime/Random.h"
 #include "search/SearchDriver.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view Usage =
+    "Usage: tarvolen [--help | --version]\n"
+    "\n"
+    "Tarvolen 2.0, a chess engine.  Without options it starts at the console:\n"
+    "type moves such as e2e4 and commands such as new, go, force, undo, remove,\n"
+    "level, sd, st, hint, huh and quit.  Interfaces switch it to their protocol\n"
+    "with the line \"xboard\" or \"uci\".\n"
+    "\n"
+    "It reads TConfig.txt and the opening book Tarvolen.bk from the working\n"
+    "folder, else from the folder of the program, else from its data folder;\n"
+    "the log Tarvolen.log is written in the working folder.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+
+// Where the program looks for its configuration and book when the working
+// folder has none: beside the program, in the data folder of an installation
+// under the program's own prefix, and in the data folder it was built for.
+std::vector<std::string> DataFolders() {
+    std::vector<std::string> folders;
+#ifdef TARVOLEN_WORKING_FOLDER_ONLY
+    return folders;
+#endif
+    const std::string own = tarvolen::ExecutableFolder();
+    if (!own.empty()) {
+        folders.push_back(own);
+        folders.push_back(own + "/../share/games/tarvolen");
+    }
+#ifdef TARVOLEN_DATA_DIR
+    folders.emplace_back(TARVOLEN_DATA_DIR);
+#endif
+    return folders;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     using namespace tarvolen;
+    if (argc > 1) {
+        const std::string_view option = argv[1];
+        if (option == "--help" || option == "-h") {
+            std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            std::puts("Tarvolen 2.0");
+            return 0;
+        }
+        std::fprintf(stderr, "tarvolen: unknown option '%s'\n", argv[1]);
+        std::fwrite(Usage.data(), 1, Usage.size(), stderr);
+        return 2;
+    }
     // xboard sends SIGINT after moves to engines that do not declare otherwise;
     // a closed GUI pipe must end the engine through end of input, not a signal.
     std::signal(SIGINT, SIG_IGN);
@@ -31,10 +87,11 @@ int main() {
     EvalState eval;
     SearchDriver driver(game.position(), hash, eval, settings, clock, random);
     const EngineParts parts{settings, game, hash, eval, driver};
-    Engine engine(console, clock, random, TextFiles(), parts);
+    const TextFiles files(".", DataFolders());
+    Engine engine(console, clock, random, files, parts);
     const int status = engine.Run();
     if (!engine.front.UciRequested) return status;
     // "uci" was read: the UCI front end goes on with the same parts.
-    UciFrontEnd uci(console, clock, random, TextFiles(), parts, UciStart{engine.front.BookAvailable});
+    UciFrontEnd uci(console, clock, random, files, parts, UciStart{engine.front.BookAvailable});
     return uci.Run();
 }

@@ -4,6 +4,7 @@
 #include "frontend/Book.h"
 
 #include <optional>
+#include <string>
 
 #include "frontend/Engine.h"
 #include "position/Attacks.h"
@@ -87,6 +88,7 @@ void Engine::CheckBookFile() {
         front.BookAvailable = true;
         book.close();
         out.line("Openingbook found (Tarvolen.bk)");
+        out.log(std::string("Openingbook used: ").append(files_.readPathOf(BookFileName)));
     }
 }
 

@@ -42,6 +42,9 @@ void Engine::ReadConfiguration() {
         line.appendBlanks(2);
         ApplyConfigurationLine(line);
     } while (!config.atEnd());
+    // Which file it was: the working folder's, or one beside the program or
+    // in its data folder.
+    out.log(std::string("Configuration-file used: ").append(files_.readPathOf(ConfigFileName)));
 }
 
 void Engine::ApplyConfigurationLine(const ShortText& line) {

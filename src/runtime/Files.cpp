@@ -1,5 +1,10 @@
 #include "runtime/Files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
 namespace tarvolen {
 
 TextReader& TextReader::operator=(TextReader&& other) noexcept {
@@ -39,8 +44,42 @@ std::string TextFiles::pathOf(std::string_view name) const {
     return path;
 }
 
+namespace {
+std::string Joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+}  // namespace
+
+std::string TextFiles::readPathOf(std::string_view name) const {
+    const std::string own = pathOf(name);
+    if (Exists(own)) return own;
+    for (const std::string& folder : readFallbacks_) {
+        const std::string path = Joined(folder, name);
+        if (Exists(path)) return path;
+    }
+    return std::string();
+}
+
 TextReader TextFiles::openForReading(std::string_view name) const {
-    return TextReader(std::fopen(pathOf(name).c_str(), "rb"));
+    const std::string path = readPathOf(name);
+    return TextReader(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+}
+
+std::string ExecutableFolder() {
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return std::string();
+    std::string path(buffer.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runtime/Console.h"
 #include "runtime/Text.h"
@@ -40,10 +41,17 @@ private:
 
 class TextFiles {
 public:
-    // Files are looked up in 'folder' (the current directory by default).
-    explicit TextFiles(std::string folder = ".") : folder_(std::move(folder)) {}
+    // Files are looked up in 'folder' (the current directory by default);
+    // a file to read that is not there is looked for in each of
+    // 'readFallbacks' in turn (the program's own folder, its data folder).
+    // Files are written in 'folder' only.
+    explicit TextFiles(std::string folder = ".", std::vector<std::string> readFallbacks = {})
+        : folder_(std::move(folder)), readFallbacks_(std::move(readFallbacks)) {}
 
     TextReader openForReading(std::string_view name) const;
+    // The path openForReading opens for 'name', or an empty text when the
+    // file is in none of the folders.
+    std::string readPathOf(std::string_view name) const;
     // Creates (or empties) the file and writes the given lines; false on failure.
     bool create(std::string_view name, std::initializer_list<std::string_view> lines) const;
     // Appends one line, opening and closing the file; false on failure.
@@ -53,6 +61,11 @@ public:
 
 private:
     std::string folder_;
+    std::vector<std::string> readFallbacks_;
 };
+
+// The folder holding the running program, or an empty text when the system
+// does not say.
+std::string ExecutableFolder();
 
 }  // namespace tarvolen

@@ -172,6 +172,8 @@ TEST(StartUpSession, LogFileIsCreatedAfreshEachRun) {
     std::string expected =
         "Tarvolen 2.0 By Rell Quon                   Log-file\n"
         "-------------------------------------------------------\n"
+        // Which configuration was read: the working folder's.
+        "Configuration-file used: ./TConfig.txt\n"
         "Starting new game\n";
     for (const auto& line : InitialBoardLines()) expected += line + "\n";
     expected += "Ready to play! Goodluck\nFrom user: quit\n";
