@@ -79,6 +79,44 @@ INSTANTIATE_TEST_SUITE_P(
                      "remove\n", "f3g1\nf6g8\n"}),
     [](const ::testing::TestParamInfo<TakebackCase>& info) { return std::string(info.param.name); });
 
+// A book move taken back: the engine answers from the book again, as it
+// does in a session where the game never left the book.  And once the
+// engine has searched (the book closed for the game), taking its move back
+// into book territory opens the book again.
+TEST(TakebackSession, BookMovesAfterATakeback) {
+    // 1.e4 e5 2.Nf3 Nc6: one game line.
+    const std::string book = "UE-=_N\"3e UE-=_N\"3e UE-=_N\"3e \n";
+    struct Case {
+        const char* name;
+        const char* withTakeback;
+        const char* fresh;
+        const char* bookLine;  // the engine's answer
+    };
+    const Case cases[] = {
+        {"BookMoveTakenBack", "xboard\nsd 2\ne2e4\nforce\nundo\ngo\nquit\n", "xboard\nsd 2\nforce\ne2e4\ngo\nquit\n",
+         "0 0 0 0 e5  ,from openingbook"},
+        // 3.d4 left the book and the engine searched; two pairs back the game
+        // stands after 1.e4 e5 and the engine, now White, plays from the book.
+        {"SearchTakenBackIntoTheBook", "xboard\nsd 2\ne2e4\ng1f3\nd2d4\nforce\nremove\nremove\ngo\nquit\n",
+         "xboard\nsd 2\nforce\ne2e4\ne7e5\ngo\nquit\n", "0 0 0 0 Nf3  ,from openingbook"},
+    };
+    for (const Case& c : cases) {
+        TempDir a, b;
+        a.write("Tarvolen.bk", book);
+        b.write("Tarvolen.bk", book);
+        const SessionResult withTakeback = RunSession(a.str(), c.withTakeback);
+        const SessionResult fresh = RunSession(b.str(), c.fresh);
+        ASSERT_GE(withTakeback.lines.size(), 4u) << c.name;
+        ASSERT_GE(fresh.lines.size(), 4u) << c.name;
+        // The engine's answer after the takeback and the fresh session's: the
+        // book line and the move, then the shut-down.
+        const std::vector<std::string> got(withTakeback.lines.end() - 4, withTakeback.lines.end());
+        const std::vector<std::string> want(fresh.lines.end() - 4, fresh.lines.end());
+        EXPECT_EQ(got, want) << c.name;
+        EXPECT_EQ(want[0], c.bookLine) << c.name;
+    }
+}
+
 // At the start of a game, after a set-up position, or asked for more than
 // was played: nothing changes, and the console says so.
 TEST(TakebackSession, NothingToTakeBack) {
