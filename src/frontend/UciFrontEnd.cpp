@@ -20,7 +20,6 @@ namespace {
 // MB of 125000 entries each, of which the pawn table keeps one MB.
 constexpr int MinHashMegabytes = 4;
 constexpr int MaxHashMegabytes = 64;
-constexpr int DefaultHashMegabytes = 8;
 constexpr std::int32_t EntriesPerMegabyte = 125000;
 constexpr std::int32_t PawnTableEntries = 125000;
 
