@@ -97,29 +97,43 @@ UciFrontEnd::UciFrontEnd(Console& console, Clock&, Random& random, TextFiles fil
     driver_.SetReporter(*this);
 }
 
+namespace {
+// The first word of a command line.
+std::string_view CommandOf(const std::string& line) {
+    const std::vector<std::string_view> words = SplitWords(line);
+    return words.empty() ? std::string_view() : words[0];
+}
+
+// Commands a search answers while it runs.
+bool AnsweredWhileSearching(std::string_view command) {
+    return command == "isready" || command == "stop" || command == "ponderhit" || command == "quit";
+}
+}  // namespace
+
 int UciFrontEnd::Run() {
     Identify();
     std::string line;
     for (;;) {
+        HandleInbox();
         if (quit_) break;
+        // With the input over, nothing can stop a search without a limit.
+        if (inputEnded_ && searching_ && (infinite_ || pondering_ || searchOver_)) FinishSearch();
         if (searching_ && !searchOver_) {
             SearchStep();
             ReadWaitingLines();
             continue;
         }
-        if (!searching_ && !pending_.empty()) {
-            line = pending_.front();
-            pending_.pop_front();
-            Handle(line);
+        if (inputEnded_) {
+            if (inbox_.empty()) break;
             continue;
         }
-        if (inputEnded_) break;
+        // Idle, or a search that waits for "stop": wait for the next line.
         const ReadStatus status = console_.readLongLine(line);
         if (status != ReadStatus::Line) {
             EndOfInput(status);
             continue;
         }
-        Handle(line);
+        inbox_.push_back(line);
     }
     // "quit" during a search still answers the "go".
     if (searching_) FinishSearch();
@@ -131,6 +145,33 @@ int UciFrontEnd::Run() {
     return 0;
 }
 
+void UciFrontEnd::HandleInbox() {
+    // Idle, the lines are handled in their order.  During a search only the
+    // commands a search answers are handled, and only those that came before
+    // the next "go": the others wait for the bestmove, in their order.
+    while (!inbox_.empty() && !quit_) {
+        if (!searching_) {
+            const std::string line = inbox_.front();
+            inbox_.pop_front();
+            Handle(line);
+            continue;
+        }
+        bool handled = false;
+        for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
+            const std::string_view command = CommandOf(*it);
+            if (command == "go") break;
+            if (AnsweredWhileSearching(command)) {
+                const std::string line = *it;
+                inbox_.erase(it);
+                Handle(line);
+                handled = true;
+                break;
+            }
+        }
+        if (!handled) return;
+    }
+}
+
 void UciFrontEnd::ReadWaitingLines() {
     std::string line;
     while (!quit_ && !inputEnded_ && console_.lineWaiting()) {
@@ -139,16 +180,16 @@ void UciFrontEnd::ReadWaitingLines() {
             EndOfInput(status);
             return;
         }
-        Handle(line);
+        inbox_.push_back(line);
     }
 }
 
 void UciFrontEnd::EndOfInput(ReadStatus status) {
-    // The end of input ends the program as "quit" does, once a search with
-    // a limit of its own has ended; a search without one ends now.
+    // The end of input ends the program as "quit" does, once the lines
+    // before it are handled and a search with a limit of its own is done; a
+    // search without a limit ends then (the run loop sees to both).
     inputEnded_ = true;
     inputFailed_ = status == ReadStatus::Error;
-    if (searching_ && (infinite_ || pondering_ || searchOver_)) FinishSearch();
 }
 
 void UciFrontEnd::Identify() {
@@ -191,9 +232,6 @@ void UciFrontEnd::Handle(const std::string& raw) {
         if (searching_) FinishSearch();
     } else if (command == "ponderhit") {
         PonderHit();
-    } else if (searching_) {
-        // Anything else waits until the search has answered.
-        pending_.push_back(raw);
     } else if (command == "uci") {
         Identify();
     } else if (command == "setoption") {

@@ -38,7 +38,8 @@ public:
     // Returns the process exit code.
     int Run();
 
-    // One command line, whether the engine is idle or thinking.
+    // One command line, at once (the run loop keeps the order of lines that
+    // arrive during a search).
     void Handle(const std::string& line);
     bool QuitRequested() const { return quit_; }
     bool Searching() const { return searching_; }
@@ -50,8 +51,10 @@ public:
 
 private:
     void Identify();
-    // Handles the lines already waiting, without blocking.
+    // Reads the lines already waiting into the inbox, without blocking.
     void ReadWaitingLines();
+    // Handles what the inbox holds and the engine can handle now.
+    void HandleInbox();
     void EndOfInput(ReadStatus status);
     void SetOption(std::string_view rest);
     void SetPosition(std::string_view rest);
@@ -78,9 +81,8 @@ private:
     bool quit_ = false;
     bool inputEnded_ = false;
     bool inputFailed_ = false;
-    // Commands that arrived during a search, other than those answered at
-    // once, in their order.
-    std::deque<std::string> pending_;
+    // Lines read and not yet handled, in their order.
+    std::deque<std::string> inbox_;
     bool searching_ = false;
     bool searchOver_ = false;  // the search ended but the GUI has not said stop (infinite, ponder)
     bool infinite_ = false;

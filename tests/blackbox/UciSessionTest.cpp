@@ -223,6 +223,22 @@ TEST(UciSession, ReadyAndStopWhileSearchingWithoutEnd) {
     }
 }
 
+// Lines that arrive during a search keep their order: "isready" is answered
+// at once, a position and a "go" wait for the bestmove, and a "stop" after
+// that "go" stops the second search, not the first.  A search without a
+// limit ends with the input.
+TEST(UciSession, CommandsDuringASearchKeepTheirOrder) {
+    const auto lines = WithoutInfo(After(UciReply("uci\nposition startpos\ngo depth 3\nposition startpos moves e2e4\n"
+                                                  "isready\ngo depth 3\nstop\n"),
+                                         Handshake.size()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "readyok");
+    EXPECT_EQ(lines[1], "bestmove d2d4 ponder d7d5");
+    EXPECT_EQ(lines[2].rfind("bestmove ", 0), 0u);
+    EXPECT_NE(lines[2].substr(0, 13), "bestmove d2d4");
+    EXPECT_EQ(WithoutInfo(After(UciReply("uci\nposition startpos\ngo\n"), Handshake.size())).size(), 1u);
+}
+
 TEST(UciSession, PonderEndsWithPonderhitOrStop) {
     for (const char* end : {"ponderhit", "stop"}) {
         const auto lines = After(UciReply(std::string("uci\nsetoption name Ponder value true\nposition startpos moves e2e4\n"
