@@ -397,6 +397,15 @@ ILLEGAL_CASES = [
 ]
 
 
+# (start, a line of moves as an engine shows it, the first illegal one or None)
+LINE_CASES = [
+    (START_FEN, "e2e4 e7e5 g1f3 b8c6 f1b5", None),
+    (START_FEN, "e2e4 e7e5 e2e4", "e2e4"),              # a move of the side no longer to move
+    ("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8 e1g1 c8b8", None),
+    ("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8 e1g1 e8g8", "e8g8"),  # castled already
+]
+
+
 def self_test():
     failures = 0
     for fen, depth, expected in PERFT_CASES:
@@ -415,6 +424,11 @@ def self_test():
         ok = not Game(fen).play(move)
         failures += not ok
         print(f"{'ok  ' if ok else 'FAIL'} {move} refused: {fen}")
+    for fen, line, expected in LINE_CASES:
+        got = first_illegal(Board(fen), line.split())
+        ok = got == expected
+        failures += not ok
+        print(f"{'ok  ' if ok else 'FAIL'} line {line}: first illegal {got} (expected {expected}): {fen}")
     sans = Game(START_FEN)
     for m in "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 g8f6 g1f3 c8f5 f1c4 e7e6 e1g1".split():
         sans.play(m)
@@ -422,7 +436,7 @@ def self_test():
     ok = sans.sans == expected
     failures += not ok
     print(f"{'ok  ' if ok else 'FAIL'} SAN {' '.join(sans.sans)}")
-    total = len(PERFT_CASES) + len(END_CASES) + len(ILLEGAL_CASES) + 1
+    total = len(PERFT_CASES) + len(END_CASES) + len(ILLEGAL_CASES) + len(LINE_CASES) + 1
     print(f"{total - failures} passed, {failures} failed")
     return 0 if failures == 0 else 1
 
@@ -455,6 +469,8 @@ class Engine:
         self.starts = 0
         self.start_lines = []   # lines before the first "id"/"option"/"uciok" at the last start
         self.notes = []         # info strings and lines that are no UCI, with the game
+        self.pvs = []           # the "pv" moves of the info lines since the last "go"
+        self.bad_pvs = []       # (game, ply, reason, line): lines naming a move not legal there
         self.game = 0
 
     def start(self):
@@ -520,6 +536,8 @@ class Engine:
                     self.notes.append((self.game, line))
                 elif word not in ("info", "bestmove", "readyok", "id", "option", "uciok"):
                     self.notes.append((self.game, f"(no UCI) {line}"))
+                elif word == "info" and " pv " in line:
+                    self.pvs.append(line)
             if done(line):
                 return stamp, line
 
@@ -611,6 +629,7 @@ def play_game(number, game, engines, white_index, args, log, stats):
         loses = "0-1" if mover == 0 else "1-0"
         inc_ms = round(args.inc * 1000)
         engine.send(game.position_command())
+        engine.pvs = []
         go = engine.send(f"go wtime {max(1, round(clocks[0] * 1000))} btime {max(1, round(clocks[1] * 1000))} "
                          f"winc {inc_ms} binc {inc_ms}")
         clock = clocks[mover]
@@ -648,9 +667,30 @@ def play_game(number, game, engines, white_index, args, log, stats):
         clocks[mover] = left + args.inc
         words = answer.split()
         move = words[1] if len(words) > 1 else ""
+        # The lines shown to the GUI: each pv, and the move to ponder on after
+        # the best one, must be legal moves in turn.
+        for text in dict.fromkeys(engine.pvs):
+            bad = first_illegal(game.board, text.split(" pv ", 1)[1].split())
+            if bad:
+                engine.bad_pvs.append((number, len(game.moves), f"pv move {bad} is not legal", text))
+        if len(words) >= 4 and words[2] == "ponder":
+            bad = first_illegal(game.board, [move, words[3]])
+            if bad:
+                engine.bad_pvs.append((number, len(game.moves), f"{bad} is not legal", answer))
         if not game.play(move):
             st.faults.append((number, "illegal move", f"\"{answer}\" after {game.position_command()}"))
             return loses, f"{engine.name} played an illegal move {move}"
+
+
+def first_illegal(board, moves):
+    """The first of the moves that is not legal when they are played in turn, or None."""
+    b = board.copy()
+    for text in moves:
+        move = b.legal_uci().get(text)
+        if move is None:
+            return text
+        b.make(move)
+    return None
 
 
 def write_pgn(out, number, game_record, args):
@@ -772,6 +812,12 @@ def main():
             say(f"  lowest clock left after a move: {st.lowest_left[0]:.3f}s "
                 f"(game {st.lowest_left[1]}, ply {st.lowest_left[2]})")
         say(f"  illegal moves / crashes / hangs / time losses: {len(st.faults) or 'none'}")
+        if e.bad_pvs:
+            say(f"  {len(e.bad_pvs)} info pv / ponder line(s) with an illegal move, first ones:")
+            for number, ply, reason, text in e.bad_pvs[:5]:
+                say(f"    game {number}, ply {ply}: {reason}: {text}")
+        else:
+            say("  info pv lines and ponder moves: all legal")
         for number, kind, detail in st.faults:
             say(f"    game {number}: {kind}: {detail}")
         if e.notes:
