@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
 """Summarises an xboard match from its saved PGN and its debug file.
 
-Usage: pgn-summary.py [--engine NAME] [--games N] [--xboard-status S] GAMES.pgn [XBOARD.debug]
+Usage: pgn-summary.py [--engine NAME] [--games N] [--xboard-status S]
+                      [--polyglot-log POLYGLOT.log] GAMES.pgn [XBOARD.debug]
 
 Prints the score from NAME's side (wins/draws/losses), one line per game, the
 average game length, and every game that ended abnormally: an illegal move, an
 engine that died, a time forfeit or a disputed (false) claim, naming the side
 at fault.  From the debug file (NAME must be xboard's "first" engine) it adds
 what the engine said that xboard may have taken as an error or a claim, moves
-that came after a game had ended, engine restarts and the lowest clock NAME had.
+that came after a game had ended, engine restarts, the lowest clock xboard sent
+NAME and the lowest NAME had left after one of its moves (xboard's clock at the
+"time" before the move less the time until "move").
+
+With --polyglot-log (NAME played in its UCI mode through polyglot, whose log
+holds both sides) it adds the UCI side: how many lines the engine printed
+before "uciok" at each start and that the handshake still completed, every
+"go" against the clock it gave (longest think, lowest clock left at
+"bestmove", a "go" never answered or answered after the clock ran out) and
+engine lines that are no UCI.
 
 Exit status: 0 all well, 1 NAME was at fault in some game, 2 the match is
 incomplete (fewer games than --games, or xboard failed).
@@ -76,8 +86,10 @@ def scan_debug(path, report):
         report.append(f"debug file not readable: {error}")
         return {}
     facts = {"starts": {"first": 0, "second": 0}, "late_moves": [], "suspicious": [], "claims": [],
-             "xboard_errors": [], "features": [], "min_time": None, "game_ends": [], "last_lines": lines[-15:]}
+             "xboard_errors": [], "features": [], "min_time": None, "min_left": None, "game_ends": [],
+             "last_lines": lines[-15:]}
     game = 0
+    clock_at = None  # (xboard's clock for NAME in hundredths, timestamp in ms) of the last "time"
     in_game = False
     first_start = None
     for number, line in enumerate(lines, 1):
@@ -111,12 +123,18 @@ def scan_debug(path, report):
                 value = int(t.group(1))
                 if facts["min_time"] is None or value < facts["min_time"][0]:
                     facts["min_time"] = (value, game)
+                clock_at = (value, int(_))
             if re.match(r"(accepted|rejected) ", text):
                 facts["features"].append(text)
             continue
         # Lines from the engine under test.
         if re.match(r"move ", text) and not in_game:
             facts["late_moves"].append((game, number, text))
+        if re.match(r"move ", text) and in_game and clock_at:
+            left = clock_at[0] * 10 - (int(_) - clock_at[1])
+            if facts["min_left"] is None or left < facts["min_left"][0]:
+                facts["min_left"] = (left, game, number)
+            clock_at = None
         if re.match(r"(1-0|0-1|1/2-1/2|resign|offer draw)", text):
             facts["claims"].append((game, number, text, in_game))
         if re.match(r"(Illegal move|Error|tellusererror|telluser|askuser)", text) or \
@@ -125,11 +143,122 @@ def scan_debug(path, report):
     return facts
 
 
+UCI_WORDS = ("id", "option", "uciok", "readyok", "bestmove", "info", "copyprotection", "registration")
+
+
+def side_to_move(position):
+    """'w' or 'b' after a UCI "position" command's text."""
+    words = position.split()
+    moves = words.index("moves") + 1 if "moves" in words else len(words)
+    start = "w"
+    if len(words) > 1 and words[1] == "fen" and len(words) > 3:
+        start = words[3]
+    played = len(words) - moves
+    return start if played % 2 == 0 else ("b" if start == "w" else "w")
+
+
+def report_polyglot(path, name):
+    """The UCI traffic of NAME from polyglot's log; True when a "go" was late or unanswered."""
+    try:
+        lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
+    except OSError as error:
+        print(f"polyglot log not readable: {error}")
+        return False
+    entry = re.compile(r"^(\d+\.\d+) (Adapter->Engine|Engine->Adapter): ?(.*)$")
+    starts = []          # per engine start: [lines before uciok, uciok seen, ms from "uci" to "uciok"]
+    handshake = False
+    position = ""
+    go = None            # (timestamp, own clock in ms or None, the go line)
+    thinks = []          # (elapsed ms, own clock ms or None, go line)
+    late = []
+    unanswered = 0
+    other = []
+    quit_sent = False
+    crashes = 0
+    exits = []
+    for line in lines:
+        x = re.search(r"POLYGLOT Child exited with status (-?\d+)", line)
+        if x:
+            exits.append(int(x.group(1)))
+        m = entry.match(line)
+        if not m:
+            continue
+        stamp, direction, text = float(m.group(1)), m.group(2), m.group(3)
+        if direction == "Adapter->Engine":
+            if text == "quit":
+                quit_sent = True
+            if text == "uci":
+                quit_sent = False
+                starts.append([0, False, stamp])
+                handshake = True
+                if go:
+                    unanswered += 1
+                    go = None
+            elif text.startswith("position "):
+                position = text
+            elif text.startswith("go"):
+                if go:
+                    unanswered += 1
+                words = text.split()
+                key = "wtime" if side_to_move(position) == "w" else "btime"
+                own = int(words[words.index(key) + 1]) if key in words[:-1] else None
+                go = (stamp, own, text)
+            continue
+        word = text.split()[0] if text.split() else ""
+        if text == "EOF":
+            # The engine's output closed: after "quit" as it should, else it died.
+            crashes += not quit_sent
+            continue
+        if handshake:
+            if text == "uciok":
+                starts[-1][1] = True
+                starts[-1][2] = (stamp - starts[-1][2]) * 1000
+                handshake = False
+            elif word not in ("id", "option"):
+                starts[-1][0] += 1
+            continue
+        if word == "bestmove" and go:
+            elapsed = (stamp - go[0]) * 1000
+            thinks.append((elapsed, go[1], go[2]))
+            if go[1] is not None and elapsed > go[1]:
+                late.append((elapsed, go[1], go[2]))
+            go = None
+        elif word not in UCI_WORDS:
+            other.append(text)
+    if go:
+        unanswered += 1
+
+    print(f"From polyglot's log ({name} in UCI mode):")
+    before = sorted({s[0] for s in starts})
+    complete = sum(1 for s in starts if s[1])
+    print(f"  engine starts: {len(starts)}, handshake completed (uciok) in {complete}; lines before uciok: "
+          f"{', '.join(map(str, before)) or 'none'} (start-up text passed over by polyglot)")
+    if complete:
+        print(f"  slowest uci -> uciok: {max(s[2] for s in starts if s[1]):.0f} ms")
+    timed = [t for t in thinks if t[1] is not None]
+    print(f"  go -> bestmove: {len(thinks)} answered, {unanswered} unanswered")
+    if thinks:
+        longest = max(thinks)
+        print(f"  longest think: {longest[0]:.0f} ms ({longest[2]})")
+    if timed:
+        lowest = min(timed, key=lambda t: t[1] - t[0])
+        print(f"  lowest clock left at bestmove: {(lowest[1] - lowest[0]) / 1000:.2f}s "
+              f"(clock {lowest[1] / 1000:.2f}s, think {lowest[0]:.0f} ms: {lowest[2]})")
+    for elapsed, own, text in late:
+        print(f"  LATE bestmove: {elapsed:.0f} ms on a clock of {own} ms ({text})")
+    if other:
+        print(f"  {len(other)} engine line(s) after the handshake that are no UCI, e.g.: {other[0]}")
+    print(f"  engine exits: {len(exits)} with status {', '.join(map(str, sorted(set(exits)))) or '-'}; "
+          f"output closed before \"quit\": {crashes}")
+    return bool(late or unanswered or crashes or any(exits))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", default="Tarvolen")
     parser.add_argument("--games", type=int, default=0, help="games the match should have had")
     parser.add_argument("--xboard-status", type=int, default=0)
+    parser.add_argument("--polyglot-log", help="polyglot's log, when NAME played through polyglot")
     parser.add_argument("pgn")
     parser.add_argument("debug", nargs="?")
     args = parser.parse_args()
@@ -197,6 +326,10 @@ def main():
         print(f"  features answered by xboard: {', '.join(feats) if feats else 'none'}")
         if facts["min_time"]:
             print(f"  lowest clock sent to {args.engine}: {facts['min_time'][0] / 100:.2f}s (game {facts['min_time'][1]})")
+        if facts["min_left"]:
+            left, game, number = facts["min_left"]
+            print(f"  lowest clock {args.engine} had left after a move: {left / 1000:.2f}s "
+                  f"(game {game}, debug line {number})")
         for game, number, text, in_game in facts["claims"]:
             claimed = text.split()[0]
             if claimed in RESULTS and 0 < game <= len(games) and games[game - 1]["result"] != claimed:
@@ -227,12 +360,18 @@ def main():
             for line in facts["last_lines"]:
                 print(f"    | {line}")
 
+    uci_fault = False
+    if args.polyglot_log:
+        uci_fault = report_polyglot(args.polyglot_log, args.engine)
+
     incomplete = (args.games and len(games) < args.games) or unfinished or args.xboard_status != 0
     if incomplete:
         print(f"MATCH INCOMPLETE (xboard exit status {args.xboard_status})")
     if at_fault:
         print(f"{args.engine} was at fault in {at_fault} game(s)")
-    sys.exit(1 if at_fault else 2 if incomplete else 0)
+    if uci_fault:
+        print(f"{args.engine} answered a \"go\" late or not at all, or died (polyglot's log)")
+    sys.exit(1 if at_fault or uci_fault else 2 if incomplete else 0)
 
 
 if __name__ == "__main__":

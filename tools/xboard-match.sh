@@ -22,12 +22,15 @@
 #   XBOARD_EXTRA  extra xboard options, word-split (e.g. "-xreuse")
 #   OPPONENT      the second engine's command (default fairymax); e.g. the
 #                 tarvolen binary itself for a self-play soak
+#   TARVOLEN_UCI  1 = play Tarvolen in its UCI mode through polyglot (installed
+#                 when missing), which speaks xboard to xboard and UCI to the
+#                 engine; polyglot's log of both sides goes to MATCH_DIR/polyglot.log
 #   MATCH_SETUP_ONLY  1 = install the packages and build the binary, then exit
 #                 (lets several matches start together without racing apt-get
 #                 or the build)
 #
 # Files left in MATCH_DIR: games.pgn, xboard.debug, xboard.out (xboard's
-# stdout/stderr), report.txt.  Exit status: 0 if the match ran to the end and
+# stdout/stderr), report.txt, and with TARVOLEN_UCI=1 polyglot.log.  Exit status: 0 if the match ran to the end and
 # Tarvolen had no illegal move / crash / time loss / false claim, 1 if it had
 # any, 2 if the match itself did not complete, 3 on a setup error.
 set -u -o pipefail
@@ -80,6 +83,8 @@ need=()
 [[ -x /usr/games/xboard || -n $(command -v xboard) ]] || need+=(xboard)
 command -v xvfb-run >/dev/null || need+=(xvfb)
 [[ -x /usr/games/fairymax || -n $(command -v fairymax) ]] || need+=(fairymax)
+uci=${TARVOLEN_UCI:-0}
+[[ $uci != 1 || -x /usr/games/polyglot || -n $(command -v polyglot) ]] || need+=(polyglot)
 if ((${#need[@]})); then
     echo "xboard-match: installing ${need[*]}"
     as_root apt-get update -qq || die "apt-get update failed"
@@ -89,6 +94,8 @@ fi
 xboard_bin=$(command -v xboard || echo /usr/games/xboard)
 fairymax_bin=$(command -v fairymax || echo /usr/games/fairymax)
 [[ -x $xboard_bin && -x $fairymax_bin ]] || die "xboard or fairymax not found after install"
+polyglot_bin=$(command -v polyglot || echo /usr/games/polyglot)
+[[ $uci != 1 || -x $polyglot_bin ]] || die "polyglot not found after install"
 
 # ---------------------------------------------------------------- engine binary
 case $binary in /*) ;; *) binary=$PWD/$binary ;; esac
@@ -122,7 +129,20 @@ if [[ ${TARVOLEN_LOG:-0} == 1 ]]; then
 fi
 pgn=$out_dir/games.pgn
 debug=$out_dir/xboard.debug
-rm -f "$pgn" "$debug" "$out_dir/report.txt"
+pg_log=$out_dir/polyglot.log
+rm -f "$pgn" "$debug" "$pg_log" "$out_dir/report.txt"
+
+# The first engine's command.  Through polyglot: no ini file (-noini, and its
+# settings folder inside MATCH_DIR so nothing in ~/.polyglot is read), a log of
+# everything, the engine started in Tarvolen's working folder.  xboard splits
+# the command at spaces, so these paths must have none.
+first_cmd=$binary
+if [[ $uci == 1 ]]; then
+    [[ $binary$out_dir$t_dir != *" "* ]] || die "TARVOLEN_UCI=1 needs paths without spaces"
+    mkdir -p "$out_dir/polyglot-settings" || die "cannot create the polyglot settings folder"
+    first_cmd="$polyglot_bin -noini -log true -lf $pg_log -pg SettingsDir=$out_dir/polyglot-settings"
+    first_cmd+=" -ec $binary -ed $t_dir"
+fi
 
 # Safety net only: xboard ends the match by itself.  Allow each game four
 # periods (or 200 moves of increment) per side plus a minute, then kill.
@@ -143,7 +163,7 @@ limit=$((games * per_game + 120))
 # -settingsFile / -saveSettingsOnExit false   leave ~/.xboardrc alone
 # -testClaims/-checkMates (defaults, given explicitly) verify engine claims
 xboard_cmd=("$xboard_bin"
-    -fcp "$binary" -fd "$t_dir"
+    -fcp "$first_cmd" -fd "$t_dir"
     -scp "${OPPONENT:-$fairymax_bin}" -sd "$f_dir"
     -mg "$games" "${tc_opts[@]}"
     -sgf "$pgn"
@@ -174,8 +194,10 @@ fi
 
 # ---------------------------------------------------------------- report
 summary_status=0
+pg_args=()
+[[ $uci == 1 ]] && pg_args=(--polyglot-log "$pg_log")
 python3 "$script_dir/pgn-summary.py" --engine Tarvolen --games "$games" \
-    --xboard-status "$status" "$pgn" "$debug" | tee "$out_dir/report.txt" || summary_status=$?
+    --xboard-status "$status" "${pg_args[@]}" "$pgn" "$debug" | tee "$out_dir/report.txt" || summary_status=$?
 # xboard's own messages (final score, fatal errors such as a dead engine).
 grep -h '^xboard:' "$out_dir/xboard.out" 2>/dev/null | sed 's/^/xboard-match: /'
 echo "xboard-match: files in $out_dir"
