@@ -6,7 +6,7 @@
 # never written to.
 #
 # Usage: tools/fuzz.sh [seconds per target, default 600] [target ...]
-#   targets: commands config book (default: all three, one after the other)
+#   targets: commands config book uci (default: all four, one after the other)
 # Environment:
 #   TARVOLEN_FUZZ_BUILD    build folder   (default: <repo>/build-fuzz)
 #   TARVOLEN_FUZZ_SCRATCH  scratch folder (default: ${TMPDIR:-/tmp}/tarvolen-fuzz)
@@ -17,7 +17,7 @@ set -euo pipefail
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(commands config book)
+[ ${#targets[@]} -eq 0 ] && targets=(commands config book uci)
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARVOLEN_FUZZ_BUILD:-$root/build-fuzz}"
