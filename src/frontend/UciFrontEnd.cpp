@@ -329,9 +329,9 @@ void UciFrontEnd::SetPosition(std::string_view rest) {
     // position or move leaves the current game as it is.
     Game trial;
     trial.SetKeyTableSize(settings_.HashEntries);
-    if (words[0] == "startpos") {
-        trial.NewGame();
-    } else {
+    // A new game first: its boards get their frame of border cells.
+    trial.NewGame();
+    if (words[0] == "fen") {
         std::string fen;
         while (next < words.size() && words[next] != "moves") {
             if (!fen.empty()) fen += ' ';

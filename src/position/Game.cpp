@@ -126,7 +126,8 @@ bool Game::SetUpPosition(std::string_view text) {
     auto at = [&](std::size_t k) { return k >= 1 && k <= text.size() ? text[k - 1] : NoChar; };
 
     // Read the whole text first, so that a refused position changes nothing.
-    Board board = pos.GameBoard;
+    Board board;
+    board.fill(Border);
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 8; ++column) board[SquareAt(row, column)] = Empty;
 
