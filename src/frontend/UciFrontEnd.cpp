@@ -368,6 +368,9 @@ void UciFrontEnd::SetPosition(std::string_view rest) {
 void UciFrontEnd::Go(std::string_view rest) {
     const std::vector<std::string_view> words = SplitWords(rest);
     Position& pos = game_.position();
+    // The engine thinks for the side to move: turn the board when that is the
+    // other side (after "ucinewgame" without a position, for one).
+    if (!pos.topToMove()) game_.Turn();
     TimeControl time;
     time.MoveTimeTarget = UnlimitedMoveTime;
     std::optional<std::int64_t> whiteTime, blackTime, whiteIncrement, blackIncrement, movesToGo, moveTime, depth,

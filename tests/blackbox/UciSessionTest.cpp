@@ -158,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "bestmove c7d8q ponder g8f7"}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
+TEST(UciSession, GoAfterANewGameWithoutAPosition) {
+    // The initial position, White to move: the engine plays White.
+    const auto lines = After(UciReply("uci\nucinewgame\ngo depth 3\n"), Handshake.size());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove d2d4 ponder d7d5");
+}
+
 TEST(UciSession, NoLegalMoveAnswersTheNullMove) {
     // Black is mated, then stalemated.
     EXPECT_EQ(After(UciReply("uci\nposition fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"
