@@ -452,7 +452,9 @@ void UciFrontEnd::Go(std::string_view rest) {
     searching_ = true;
     searchOver_ = false;
 
-    if (ownBook_ && bookAvailable_ && fromStartPosition_ && pos.GameMoveCount < BookMoveLimit) {
+    // The book knows nothing of a restricted choice: with searchmoves the
+    // engine searches.
+    if (ownBook_ && bookAvailable_ && fromStartPosition_ && pos.GameMoveCount < BookMoveLimit && searchMoves.empty()) {
         const std::optional<MovePair> drawn = DrawBookMove(game_, files_, random_);
         if (drawn && !(*drawn == NoMove)) {
             driver_.ChooseBookMove(drawn->from, drawn->to);
