@@ -257,6 +257,22 @@ TEST(UciSession, PonderEndsWithPonderhitOrStop) {
     }
 }
 
+TEST(UciSession, SearchmovesWinOverTheBook) {
+    // A book whose one line begins 1.e4: with searchmoves the engine searches
+    // the moves it was given instead.
+    TempDir dir;
+    dir.write("Tarvolen.bk", "UE-=_N\"3e UE-=_N\"3e UE-=_N\"3e \n");
+    const SessionResult r = RunSession(dir.str(), "uci\nposition startpos\ngo depth 2 searchmoves a2a3\n"
+                                                  "position startpos\ngo depth 2\n");
+    std::vector<std::string> answers;
+    for (const auto& line : r.lines)
+        if (line.rfind("bestmove", 0) == 0 || line.rfind("info string", 0) == 0) answers.push_back(line);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].rfind("bestmove a2a3", 0), 0u) << answers[0];
+    EXPECT_EQ(answers[1], "info string book move e2e4");
+    EXPECT_EQ(answers[2], "bestmove e2e4");
+}
+
 TEST(UciSession, SearchmovesRestrictsTheRoot) {
     const auto lines = After(UciReply("uci\nposition startpos\ngo depth 3 searchmoves a2a3 h2h3\n"), Handshake.size());
     ASSERT_FALSE(lines.empty());
