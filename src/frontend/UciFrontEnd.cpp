@@ -211,7 +211,13 @@ void UciFrontEnd::Identify() {
     console_.writeLine("uciok");
 }
 
-void UciFrontEnd::Say(std::string_view text) { console_.writeLine(std::string("info string ").append(text)); }
+void UciFrontEnd::Say(std::string_view text) {
+    // The text may echo the GUI's input: control characters would break the
+    // line (or the GUI's reading of it), so they are shown as '?'.
+    std::string line = "info string ";
+    for (char c : text) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    console_.writeLine(line);
+}
 
 // ---------------------------------------------------------------------------
 // Commands

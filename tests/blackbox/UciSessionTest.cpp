@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "info string refused position: illegal move e2e4q"},
         RefusalCase{"WordAfterThePosition", "position startpos e2e4", "info string refused position: unexpected e2e4"},
         RefusalCase{"UnknownCommand", "fly", "info string unknown command: fly"},
+        // Control characters of the input are not echoed.
+        RefusalCase{"ControlCharacters", "fly\x01\x7f away", "info string unknown command: fly?? away"},
         RefusalCase{"UnknownOption", "setoption name Contempt value 20", "info string unknown option: Contempt"},
         RefusalCase{"BadHashValue", "setoption name Hash value lots", "info string refused Hash value: lots"},
         RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe"}),
