@@ -438,6 +438,7 @@ void UciFrontEnd::Go(std::string_view rest) {
     nodeLimit_ = nodes && *nodes > 0 ? static_cast<std::uint64_t>(*nodes) : 0;
     const bool untimed = !clock && !moveTime && !depth && !nodes;
     infinite_ = infinite || untimed;
+    infiniteAfterPonderHit_ = infinite_;
     pondering_ = ponder;
     afterPonderHit_ = time;
     time_ = time;
@@ -482,10 +483,11 @@ void UciFrontEnd::Go(std::string_view rest) {
 void UciFrontEnd::PonderHit() {
     if (!searching_ || !pondering_) return;
     pondering_ = false;
-    infinite_ = false;
-    // The real time control, counted from the "go" that started the ponder.
+    // The real time control, counted from the "go" that started the ponder;
+    // a "go ponder" without a limit goes on until "stop".
+    infinite_ = infiniteAfterPonderHit_;
     time_ = afterPonderHit_;
-    if (searchOver_) FinishSearch();
+    if (searchOver_ && !infinite_) FinishSearch();
 }
 
 // ---------------------------------------------------------------------------

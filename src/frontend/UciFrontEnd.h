@@ -86,6 +86,7 @@ private:
     bool searching_ = false;
     bool searchOver_ = false;  // the search ended but the GUI has not said stop (infinite, ponder)
     bool infinite_ = false;
+    bool infiniteAfterPonderHit_ = false;  // the pondering "go" had no limit of its own
     bool pondering_ = false;
     bool bookMove_ = false;
     std::uint64_t nodeLimit_ = 0;

@@ -232,6 +232,17 @@ TEST(UciSession, ReadyAndStopWhileSearchingWithoutEnd) {
     }
 }
 
+TEST(UciSession, PonderWithoutALimitWaitsForStopAfterPonderhit) {
+    // "go ponder" without a limit of its own: after "ponderhit" the search
+    // still runs until "stop" (here: the end of input).
+    const auto lines = WithoutInfo(After(UciReply("uci\nsetoption name Ponder value true\nposition startpos\n"
+                                                  "go ponder\nponderhit\nisready\n"),
+                                         Handshake.size()));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "readyok");
+    EXPECT_EQ(lines[1].rfind("bestmove ", 0), 0u);
+}
+
 // Lines that arrive during a search keep their order: "isready" is answered
 // at once, a position and a "go" wait for the bestmove, and a "stop" after
 // that "go" stops the second search, not the first.  A search without a
