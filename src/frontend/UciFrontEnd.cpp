@@ -436,7 +436,8 @@ void UciFrontEnd::Go(std::string_view rest) {
     }
     if (depth) time.FixedDepth = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*depth, 2, 39));
     nodeLimit_ = nodes && *nodes > 0 ? static_cast<std::uint64_t>(*nodes) : 0;
-    const bool untimed = !clock && !moveTime && !depth && !nodes;
+    // "nodes 0" is no limit at all.
+    const bool untimed = !clock && !moveTime && !depth && nodeLimit_ == 0;
     infinite_ = infinite || untimed;
     infiniteAfterPonderHit_ = infinite_;
     pondering_ = ponder;

@@ -222,7 +222,7 @@ TEST(UciSession, DepthSearchMatchesTheXboardMode) {
 TEST(UciSession, ReadyAndStopWhileSearchingWithoutEnd) {
     // "go infinite" and a bare "go" search until "stop"; "isready" is
     // answered while the search runs.
-    for (const char* go : {"go infinite", "go"}) {
+    for (const char* go : {"go infinite", "go", "go nodes 0"}) {
         const auto lines = After(UciReply(std::string("uci\nposition startpos\n") + go + "\nisready\nstop\nquit\n"),
                                  Handshake.size());
         ASSERT_GE(lines.size(), 2u) << go;
