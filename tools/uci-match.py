@@ -509,12 +509,14 @@ class Engine:
         lines.put((time.monotonic(), None))
 
     def send(self, text):
+        # Stamped before the write: the reading thread may stamp the answer
+        # before this thread runs again.
+        stamp = time.monotonic()
         try:
             self.proc.stdin.write(text + "\n")
             self.proc.stdin.flush()
         except (BrokenPipeError, OSError, ValueError):
             raise EngineDied(f"{self.label} cannot be written to")
-        stamp = time.monotonic()
         self.log.line(stamp, f"{self.label} <", text)
         return stamp
 

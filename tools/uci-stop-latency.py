@@ -61,9 +61,12 @@ def main():
     threading.Thread(target=read, daemon=True).start()
 
     def send(text):
+        # Stamped before the write: the reading thread may stamp the answer
+        # before this thread runs again.
+        stamp = time.monotonic()
         proc.stdin.write(text + "\n")
         proc.stdin.flush()
-        return time.monotonic()
+        return stamp
 
     def wait(done, timeout=10.0):
         deadline = time.monotonic() + timeout

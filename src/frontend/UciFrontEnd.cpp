@@ -555,20 +555,26 @@ void UciFrontEnd::ReportIteration(const IterationRecord& r) {
             " time " + std::to_string(r.elapsed * 10) + " hashfull " + std::to_string(HashFull(hash_)) + " pv";
 
     // The moves in UCI coordinates; a pawn reaching the last row names its piece.
+    // The expected line can end with a move that leaves its side's king
+    // attacked (a mated king's step, the search refuting it by taking the
+    // king); a GUI wants legal moves only, so the line stops before such a move.
     ScratchLine replay(pos);
-    auto append = [&](const LineMove& m) {
+    auto append = [&](const LineMove& m, bool& promotes) {
         const PieceCode piece = pos.SearchBoard[m.from];
-        const bool promotes = (piece == TopPawn && SideTraits<Side::Top>::OnPromotionRow(m.to)) ||
-                              (piece == BottomPawn && SideTraits<Side::Bottom>::OnPromotionRow(m.to));
-        line += ' ' + MoveText(m.from, m.to, m.promotion, promotes);
+        promotes = (piece == TopPawn && SideTraits<Side::Top>::OnPromotionRow(m.to)) ||
+                   (piece == BottomPawn && SideTraits<Side::Bottom>::OnPromotionRow(m.to));
+        const std::string text = MoveText(m.from, m.to, m.promotion, promotes);
         replay.Play(m.from, m.to, m.promotion);
-        return promotes;
+        if (IsTopPiece[piece] ? TopKingInCheck(pos.SearchBoard) : BottomKingInCheck(pos.SearchBoard)) return false;
+        line += ' ' + text;
+        return true;
     };
-    append(r.best);
+    bool promotes = false;
+    append(r.best, promotes);
     hasPonderMove_ = false;
     for (int k = 0; k < r.lineLength; ++k) {
         const LineMove& m = r.line[static_cast<std::size_t>(k)];
-        const bool promotes = append(m);
+        if (!append(m, promotes)) break;
         if (k == 0) {
             hasPonderMove_ = true;
             ponderMove_ = LineMove{m.from, m.to, static_cast<std::uint8_t>(promotes ? BottomQueen : 0)};

@@ -286,6 +286,46 @@ TEST(UciSession, SearchmovesWinOverTheBook) {
     EXPECT_EQ(answers[2], "bestmove e2e4");
 }
 
+struct LineCase {
+    const char* name;
+    const char* fen;
+    int firstDepth;  // "go depth" from this depth up to the last, one search each
+    int lastDepth;
+};
+
+class UciLines : public ::testing::TestWithParam<LineCase> {};
+
+// Every pv the engine shows is a line of legal moves: played after the
+// position in a session of its own, none is refused.  In these positions the
+// search's expected line ends with a move that leaves its side's king
+// attacked (the next ply would take the king), named in each case.
+TEST_P(UciLines, EveryPvMoveIsLegal) {
+    const LineCase& c = GetParam();
+    std::string searches = "uci\n";
+    for (int depth = c.firstDepth; depth <= c.lastDepth; ++depth)
+        searches += std::string("position fen ") + c.fen + "\ngo depth " + std::to_string(depth) + "\n";
+    std::string replays = "uci\n";
+    int pvs = 0;
+    for (const auto& line : After(UciReply(searches), Handshake.size())) {
+        const std::size_t pv = line.find(" pv ");
+        if (line.rfind("info depth ", 0) != 0 || pv == std::string::npos) continue;
+        replays += std::string("position fen ") + c.fen + " moves " + line.substr(pv + 4) + "\n";
+        ++pvs;
+    }
+    EXPECT_GT(pvs, 0);
+    EXPECT_EQ(After(UciReply(replays), Handshake.size()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UciLines,
+    ::testing::Values(
+        LineCase{"PawnStepAfterARookCheck", "8/k1N5/5p2/1RP1p3/6p1/8/1P3PP1/2K5 w - - 0 1", 2, 4},
+        LineCase{"PawnStepWhileInCheck", "2k1Bb1r/r3p2p/1B1p2p1/2pPp3/4P3/3Q1P2/2P3PP/1R4K1 w - - 0 1", 2, 5},
+        LineCase{"KingStepIntoCheck", "2k1qb2/1r6/p1p1p3/2p1B2p/2N3p1/1Q6/PPP2PPP/3R2K1 w - - 0 1", 2, 6},
+        LineCase{"KingStepIntoCheckAfterPromotion", "6k1/8/2r2p2/p5p1/P7/P3B2p/1K6/8 b - - 0 1", 8, 8},
+        LineCase{"KingTakesAProtectedQueen", "8/8/2p3k1/2K1Q3/8/8/8/8 b - - 0 1", 9, 9}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
 TEST(UciSession, SearchmovesRestrictsTheRoot) {
     const auto lines = After(UciReply("uci\nposition startpos\ngo depth 3 searchmoves a2a3 h2h3\n"), Handshake.size());
     ASSERT_FALSE(lines.empty());
