@@ -229,10 +229,7 @@ public:
         goes_.clear();
         bestMoves_ = 0;
         quitRead_ = false;
-        Game initial;
-        initial.SetKeyTableSize(keyTableSize_);
-        initial.NewGame();
-        current_ = snapshot(initial);
+        current_ = snapshot(initialGame());
     }
 
     void lineRead(const std::string& line) {
@@ -241,12 +238,7 @@ public:
         if (words.empty()) return;
         const std::string_view command = words[0].text;
         if (command == "quit") quitRead_ = true;
-        if (command == "ucinewgame") {
-            Game initial;
-            initial.SetKeyTableSize(keyTableSize_);
-            initial.NewGame();
-            current_ = snapshot(initial);
-        }
+        if (command == "ucinewgame") current_ = snapshot(initialGame());
         if (command == "position") position(words);
         if (command == "go") go(words);
     }
@@ -299,6 +291,14 @@ private:
         return given;
     }
 
+    // The initial position, on the game kept for trying positions.  (Games
+    // are kept and reused: each holds a whole game record.)
+    Game& initialGame() {
+        trial_.SetKeyTableSize(keyTableSize_);
+        trial_.NewGame();
+        return trial_;
+    }
+
     // One of two games kept for the checks, set to a given position.
     Game& gameOf(const GivenPosition& given, int which = 0) {
         Game& game = scratch_[which];
@@ -311,12 +311,10 @@ private:
     // "position startpos|fen ... [moves ...]": all or nothing.
     void position(const std::vector<Word>& words) {
         if (words.size() < 2 || (words[1].text != "startpos" && words[1].text != "fen")) return;
-        Game trial;
-        trial.SetKeyTableSize(keyTableSize_);
+        // Every try starts from a new game, whatever the kept game held.
+        Game& trial = initialGame();
         std::size_t next = 2;
-        if (words[1].text == "startpos") {
-            trial.NewGame();
-        } else {
+        if (words[1].text != "startpos") {
             std::string fen;
             while (next < words.size() && words[next].text != "moves") {
                 if (!fen.empty()) fen += ' ';
@@ -390,6 +388,7 @@ private:
     std::shared_ptr<const GivenPosition> current_;
     std::vector<GoRecord> goes_;
     std::array<Game, 2> scratch_;
+    Game trial_;
     std::size_t bestMoves_ = 0;
     bool quitRead_ = false;
 };

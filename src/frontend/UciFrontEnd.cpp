@@ -333,7 +333,7 @@ void UciFrontEnd::SetPosition(std::string_view rest) {
     std::size_t next = 1;
     // The whole command is tried on a game of its own first: a refused
     // position or move leaves the current game as it is.
-    Game trial;
+    Game& trial = trial_;
     trial.SetKeyTableSize(settings_.HashEntries);
     // A new game first: its boards get their frame of border cells.
     trial.NewGame();

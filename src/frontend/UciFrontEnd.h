@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/Engine.h"
+#include "position/Game.h"
 #include "position/Position.h"
 #include "runtime/Clock.h"
 #include "runtime/Console.h"
@@ -72,6 +73,10 @@ private:
     Game& game_;
     HashTable& hash_;
     SearchDriver& driver_;
+    // Where each "position" command is tried before it is taken: a refused
+    // command leaves the game as it was.  Kept, so that the game's record is
+    // not allocated anew for every command a GUI sends.
+    Game trial_;
 
     bool bookAvailable_ = false;
     bool ownBook_ = true;
