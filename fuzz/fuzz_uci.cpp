@@ -45,6 +45,7 @@
 
 #include "FuzzSupport.h"
 #include "frontend/UciFrontEnd.h"
+#include "position/FenForm.h"
 #include "position/Game.h"
 #include "position/Orientation.h"
 
@@ -321,7 +322,7 @@ private:
                 fen.append(words[next].text);
                 ++next;
             }
-            if (fen.empty() || !trial.SetUpPosition(fen)) return;
+            if (!FenFormFault(fen).empty() || !trial.SetUpPosition(fen)) return;
         }
         if (next < words.size()) {
             if (words[next].text != "moves") return;

@@ -8,6 +8,7 @@
 
 #include "frontend/Book.h"
 #include "position/Attacks.h"
+#include "position/FenForm.h"
 #include "position/Notation.h"
 #include "position/Orientation.h"
 #include "position/ScratchLine.h"
@@ -344,7 +345,11 @@ void UciFrontEnd::SetPosition(std::string_view rest) {
             fen.append(words[next]);
             ++next;
         }
-        if (fen.empty() || !trial.SetUpPosition(fen)) {
+        if (const std::string_view fault = FenFormFault(fen); !fault.empty()) {
+            Say("refused position: malformed FEN (" + std::string(fault) + "): " + fen);
+            return;
+        }
+        if (!trial.SetUpPosition(fen)) {
             Say("refused position: not a playable position: " + fen);
             return;
         }
@@ -511,7 +516,9 @@ void UciFrontEnd::FinishSearch() {
     const Position& pos = game_.position();
     const bool promotes = pos.GameBoard[best.from] == TopPawn && SideTraits<Side::Top>::OnPromotionRow(best.to);
     std::string answer = "bestmove " + MoveText(best.from, best.to, best.promotion, promotes);
-    if (hasPonderMove_ && !bookMove_) {
+    const bool ponderFollowsBest = ponderAfter_.from == best.from && ponderAfter_.to == best.to &&
+                                   ponderAfter_.promotion == best.promotion;
+    if (hasPonderMove_ && !bookMove_ && ponderFollowsBest) {
         const bool ponderPromotes = ponderMove_.promotion != 0;
         answer += " ponder " + MoveText(ponderMove_.from, ponderMove_.to, BottomQueen, ponderPromotes);
     }
@@ -578,6 +585,7 @@ void UciFrontEnd::ReportIteration(const IterationRecord& r) {
         if (k == 0) {
             hasPonderMove_ = true;
             ponderMove_ = LineMove{m.from, m.to, static_cast<std::uint8_t>(promotes ? BottomQueen : 0)};
+            ponderAfter_ = r.best;
         }
     }
     console_.writeLine(line);

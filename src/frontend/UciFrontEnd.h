@@ -99,7 +99,12 @@ private:
     TimeControl afterPonderHit_;  // the real time control while pondering
     std::uint8_t searchedFlipped_ = 0;
     bool searchedBefore_ = false;
+    // The expected reply of the last line shown, and the move it follows: the
+    // search can change its best move without showing a line (a shallow
+    // iteration's fail high) and then run out of time; that reply is then no
+    // reply to the move played.
     LineMove ponderMove_;
+    LineMove ponderAfter_;
     bool hasPonderMove_ = false;
 };
 

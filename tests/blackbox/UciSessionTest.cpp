@@ -104,7 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UciRefusals,
     ::testing::Values(
         RefusalCase{"GarbledFen", "position fen xyz w - - 0 1",
-                    "info string refused position: not a playable position: xyz w - - 0 1"},
+                    "info string refused position: malformed FEN (an unknown piece letter): xyz w - - 0 1"},
+        // Found by the UCI fuzz target: six ranks were read as the upper six.
+        RefusalCase{"SixRanks", "position fen 8/2P2k2/8/8/8/4K3 w - - 0 1",
+                    "info string refused position: malformed FEN (not eight ranks): 8/2P2k2/8/8/8/4K3 w - - 0 1"},
+        RefusalCase{"ShortRank", "position fen 4k3/8/8/8/8/8/7/4K3 w - - 0 1",
+                    "info string refused position: malformed FEN (a rank without eight squares): "
+                    "4k3/8/8/8/8/8/7/4K3 w - - 0 1"},
+        RefusalCase{"NoSideToMove", "position fen 4k3/8/8/8/8/8/8/4K3 moves e1e2",
+                    "info string refused position: malformed FEN (fewer than four fields): 4k3/8/8/8/8/8/8/4K3"},
+        RefusalCase{"BadCastlingField", "position fen 4k3/8/8/8/8/8/8/4K3 w KX - 0 1",
+                    "info string refused position: malformed FEN (a malformed castling field): "
+                    "4k3/8/8/8/8/8/8/4K3 w KX - 0 1"},
         RefusalCase{"NoKing", "position fen 8/8/8/8/8/8/8/4K3 w - - 0 1",
                     "info string refused position: not a playable position: 8/8/8/8/8/8/8/4K3 w - - 0 1"},
         RefusalCase{"NeitherStartposNorFen", "position e2e4", "info string refused position: expected startpos or fen"},
