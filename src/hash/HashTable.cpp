@@ -1,5 +1,6 @@
 #include "hash/HashTable.h"
 
+#include <algorithm>
 #include <new>
 
 #include "position/Attacks.h"
@@ -29,14 +30,13 @@ bool HashTable::allocate(std::int32_t entries) {
         return false;
     }
     HashEntries = entries;
-    for (std::size_t i = 0; i < count; ++i) {
-        HashLockTable[i] = 0;
-        HashCheckTable[i] = 0;
-        HashFrom[i] = NoMoveSquare;
-        HashTo[i] = NoMoveSquare;
-        HashFlags[i] = HashClearedFlags;
-        HashScore[i] = 0;
-    }
+    // One array at a time: each fill is a plain block write.
+    std::fill_n(HashLockTable.get(), count, std::uint16_t{0});
+    std::fill_n(HashCheckTable.get(), count, std::uint8_t{0});
+    std::fill_n(HashFrom.get(), count, NoMoveSquare);
+    std::fill_n(HashTo.get(), count, NoMoveSquare);
+    std::fill_n(HashFlags.get(), count, HashClearedFlags);
+    std::fill_n(HashScore.get(), count, std::int16_t{0});
     return true;
 }
 
@@ -51,7 +51,7 @@ void HashTable::release() {
 
 void HashTable::clear() {
     if (!allocated()) return;
-    for (std::int32_t i = 0; i <= HashEntries; ++i) HashFlags[i] = HashClearedFlags;
+    std::fill_n(HashFlags.get(), static_cast<std::size_t>(HashEntries) + 1, HashClearedFlags);
 }
 
 namespace {
@@ -158,12 +158,12 @@ ProbeResult ProbeHashBottom(const HashTable& table, const Position& pos, const P
 void AgeHash(HashTable& table) {
     if (!table.allocated()) return;
     const std::int32_t q = table.primarySize();
-    for (std::int32_t i = 0; i <= q; ++i) {
-        const std::uint8_t flags = table.HashFlags[i];
-        const int depth = DepthOf(flags);
-        table.HashFlags[i] = FlagsOf(static_cast<std::uint8_t>(TypeOf(flags)),
-                                     static_cast<std::uint8_t>(depth < 2 ? 0 : depth - 1));
-    }
+    // Depth d > 0 becomes d - 1 and depth 0 stays: the type bits above the
+    // depth are untouched, so one subtraction per entry does it, and the loop
+    // runs many entries at a time.
+    std::uint8_t* const flags = table.HashFlags.get();
+    for (std::int32_t i = 0; i <= q; ++i)
+        flags[i] = static_cast<std::uint8_t>(flags[i] - ((flags[i] & 63) != 0 ? 1 : 0));
 }
 
 }  // namespace tarvolen
