@@ -5,6 +5,7 @@
 
 #include "eval/EvalTables.h"
 #include "eval/EvalTerms.h"
+#include "position/BoardScan.h"
 #include "position/Keys.h"
 #include "position/PieceValues.h"
 
@@ -124,16 +125,14 @@ void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
     // the same as wrapping at each step.
     int pieceSquare = 0;
     int mobility = 0;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            const int square = SquareAt(row, column);
-            const PieceCode code = board[square];
-            if (code >= TopPawn && code <= TopKing)
-                ScanMan<Side::Top, Full>(board, square, row, column, code, record, pieceSquare, mobility);
-            else if (code >= BottomPawn && code <= BottomKing)
-                ScanMan<Side::Bottom, Full>(board, square, row, column, code - 10, record, pieceSquare, mobility);
-        }
-    }
+    ForEachOccupiedSquare(board, [&](int row, int column) {
+        const int square = SquareAt(row, column);
+        const PieceCode code = board[square];
+        if (code >= TopPawn && code <= TopKing)
+            ScanMan<Side::Top, Full>(board, square, row, column, code, record, pieceSquare, mobility);
+        else if (code >= BottomPawn && code <= BottomKing)
+            ScanMan<Side::Bottom, Full>(board, square, row, column, code - 10, record, pieceSquare, mobility);
+    });
     AddTo(positional, pieceSquare);
     record.mobility = static_cast<std::int16_t>(record.mobility + mobility);
 }
@@ -171,13 +170,11 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     std::int16_t material = 0;
     std::int16_t positional = 0;
     int men = 0;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            const PieceCode code = board[SquareAt(row, column)];
-            AddTo(material, PieceValue[code]);
-            men += IsAnyPiece[code];
-        }
-    }
+    ForEachOccupiedSquare(board, [&](int row, int column) {
+        const PieceCode code = board[SquareAt(row, column)];
+        AddTo(material, PieceValue[code]);
+        men += IsAnyPiece[code];
+    });
 
     // Lazy exit: when material alone lies outside the window by more than
     // any positional score could make up, it decides.  With few men left the
@@ -205,13 +202,11 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     // for whichever side's man stands there.
     if (settings.VaryMoves) {
         int vary = 0;
-        for (int row = 0; row < 8; ++row) {
-            for (int column = 0; column < 8; ++column) {
-                const int square = SquareAt(row, column);
-                const PieceCode code = board[square];
-                vary += (IsTopPiece[code] - IsBottomPiece[code]) * eval.VaryBonus[square];
-            }
-        }
+        ForEachOccupiedSquare(board, [&](int row, int column) {
+            const int square = SquareAt(row, column);
+            const PieceCode code = board[square];
+            vary += (IsTopPiece[code] - IsBottomPiece[code]) * eval.VaryBonus[square];
+        });
         AddTo(material, vary);
     }
 

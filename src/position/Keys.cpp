@@ -1,29 +1,45 @@
 #include "position/Keys.h"
 
+#include "position/BoardScan.h"
+
 namespace tarvolen {
+
+namespace {
+
+constexpr std::uint32_t EmptyBoardSum(const std::array<std::uint32_t, 64>& keys) {
+    std::uint32_t sum = 0;
+    for (const std::uint32_t key : keys) sum += Empty * key;
+    return sum;
+}
+constexpr std::uint32_t EmptyBoardLockSum = EmptyBoardSum(LockKeys);
+constexpr std::uint32_t EmptyBoardIndexSum = EmptyBoardSum(IndexKeys);
+
+}  // namespace
 
 HashKey ComputeHashKey(const Position& pos, std::int32_t hashEntries, std::uint8_t side, std::uint8_t castle,
                        std::uint8_t ep) {
-    std::uint32_t lockSum = 0;
-    std::uint32_t indexSum = 0;
+    // Every square adds its code times its keys, an empty square too.  The
+    // sums of the empty board are constants, so only the occupied squares
+    // are visited, each adding the difference its man makes (the sums wrap
+    // at 32 bits, which keeps the differences exact).
+    std::uint32_t lockSum = EmptyBoardLockSum;
+    std::uint32_t indexSum = EmptyBoardIndexSum;
     const Board& b = pos.SearchBoard;
     if (pos.Flipped == 0) {
-        for (int row = 0; row < 8; ++row)
-            for (int column = 0; column < 8; ++column) {
-                const std::uint32_t code = b[SquareAt(row, column)];
-                const int i = 8 * row + column;
-                lockSum += code * LockKeys[i];
-                indexSum += code * IndexKeys[i];
-            }
+        ForEachOccupiedSquare(b, [&](int row, int column) {
+            const std::uint32_t change = static_cast<std::uint32_t>(b[SquareAt(row, column)]) - Empty;
+            const int i = 8 * row + column;
+            lockSum += change * LockKeys[i];
+            indexSum += change * IndexKeys[i];
+        });
     } else {
         // Read the turned board back into the normal orientation.
-        for (int row = 0; row < 8; ++row)
-            for (int column = 0; column < 8; ++column) {
-                const std::uint32_t code = ColourSwap(b[SquareAt(row, column)]);
-                const int i = 63 - (8 * row + column);
-                lockSum += code * LockKeys[i];
-                indexSum += code * IndexKeys[i];
-            }
+        ForEachOccupiedSquare(b, [&](int row, int column) {
+            const std::uint32_t change = static_cast<std::uint32_t>(ColourSwap(b[SquareAt(row, column)])) - Empty;
+            const int i = 63 - (8 * row + column);
+            lockSum += change * LockKeys[i];
+            indexSum += change * IndexKeys[i];
+        });
         if (ep < 8) ep = static_cast<std::uint8_t>(7 - ep);
         castle = static_cast<std::uint8_t>((castle % 10) * 10 + castle / 10);
         side = static_cast<std::uint8_t>(1 - side);

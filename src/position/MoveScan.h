@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "position/Attacks.h"
+#include "position/BoardScan.h"
 #include "position/PieceValues.h"
 #include "position/Position.h"
 #include "position/Side.h"
@@ -99,78 +100,75 @@ int ScanMoves(Position& pos, PlySlots& list, int ply) {
     const Board& b = pos.SearchBoard;
     int n = 0;
     int pieces = 0;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            const int s = SquareAt(row, column);
-            const PieceCode piece = b[s];
-            if (piece == Empty) continue;
-            ++pieces;
-            if (T::Own[piece] == 0) continue;
-            switch (piece - T::Pawn) {
-                case 0: {  // pawn: push, the two captures, double step, en passant
-                    // The capture scan pushes only onto the promotion row.
-                    const int push =
-                        all ? 1 : static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
-                    list.write(n, s, s + T::Forward);
-                    n += push & IsEmpty[b[s + T::Forward]];
-                    list.write(n, s, s + T::CaptureFirst);
-                    n += T::Enemy[b[s + T::CaptureFirst]];
-                    list.write(n, s, s + T::CaptureSecond);
-                    n += T::Enemy[b[s + T::CaptureSecond]];
-                    if constexpr (all) {
-                        list.write(n, s, s + T::DoubleStep);
-                        n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
-                             IsEmpty[b[s + T::DoubleStep]];
-                    }
-                    if (T::OnEnPassantRow(s)) {
-                        const int ep = pos.EpFile[ply];
-                        list.write(n, s, s + T::EpTowardLowerColumn);
-                        n += static_cast<int>(column - 1 == ep);
-                        list.write(n, s, s + T::EpTowardHigherColumn);
-                        n += static_cast<int>(column + 1 == ep);
-                    }
-                    break;
+    ForEachOccupiedSquare(b, [&](int row, int column) {
+        const int s = SquareAt(row, column);
+        const PieceCode piece = b[s];
+        ++pieces;
+        if (T::Own[piece] == 0) return;
+        switch (piece - T::Pawn) {
+            case 0: {  // pawn: push, the two captures, double step, en passant
+                // The capture scan pushes only onto the promotion row.
+                const int push =
+                    all ? 1 : static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
+                list.write(n, s, s + T::Forward);
+                n += push & IsEmpty[b[s + T::Forward]];
+                list.write(n, s, s + T::CaptureFirst);
+                n += T::Enemy[b[s + T::CaptureFirst]];
+                list.write(n, s, s + T::CaptureSecond);
+                n += T::Enemy[b[s + T::CaptureSecond]];
+                if constexpr (all) {
+                    list.write(n, s, s + T::DoubleStep);
+                    n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
+                         IsEmpty[b[s + T::DoubleStep]];
                 }
-                case 1:  // knight
-                    for (int d : T::KnightSteps) {
-                        list.write(n, s, s + d);
-                        n += stepTarget[b[s + d]];
-                    }
-                    break;
-                case 2:  // bishop
-                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
-                    break;
-                case 3:  // rook
-                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
-                    break;
-                case 4:  // queen: bishop rays, then rook rays
-                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
-                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
-                    break;
-                default: {  // king: steps, then king-side and queen-side castling
-                    for (int d : T::KingSteps) {
-                        list.write(n, s, s + d);
-                        n += stepTarget[b[s + d]];
-                    }
-                    if constexpr (all) {
-                        if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
-                            const int digit = CastleDigit<S>(pos.CastleRights[ply]);
-                            // One column toward the king-side corner.
-                            const int k = pos.Flipped == 0 ? +1 : -1;
-                            if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
-                                b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
-                                list.write(n++, s, s + 2 * k);
-                            if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
-                                b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook &&
-                                AttackCount<Opposite(S)>(b, s - k) == 0)
-                                list.write(n++, s, s - 2 * k);
-                        }
-                    }
-                    break;
+                if (T::OnEnPassantRow(s)) {
+                    const int ep = pos.EpFile[ply];
+                    list.write(n, s, s + T::EpTowardLowerColumn);
+                    n += static_cast<int>(column - 1 == ep);
+                    list.write(n, s, s + T::EpTowardHigherColumn);
+                    n += static_cast<int>(column + 1 == ep);
                 }
+                break;
+            }
+            case 1:  // knight
+                for (int d : T::KnightSteps) {
+                    list.write(n, s, s + d);
+                    n += stepTarget[b[s + d]];
+                }
+                break;
+            case 2:  // bishop
+                n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
+                break;
+            case 3:  // rook
+                n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
+                break;
+            case 4:  // queen: bishop rays, then rook rays
+                n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
+                n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
+                break;
+            default: {  // king: steps, then king-side and queen-side castling
+                for (int d : T::KingSteps) {
+                    list.write(n, s, s + d);
+                    n += stepTarget[b[s + d]];
+                }
+                if constexpr (all) {
+                    if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
+                        const int digit = CastleDigit<S>(pos.CastleRights[ply]);
+                        // One column toward the king-side corner.
+                        const int k = pos.Flipped == 0 ? +1 : -1;
+                        if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
+                            b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
+                            list.write(n++, s, s + 2 * k);
+                        if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
+                            b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook &&
+                            AttackCount<Opposite(S)>(b, s - k) == 0)
+                            list.write(n++, s, s - 2 * k);
+                    }
+                }
+                break;
             }
         }
-    }
+    });
     pos.PieceCount = static_cast<std::uint8_t>(pieces);
     return n;
 }
