@@ -1,5 +1,6 @@
 #include "eval/PawnTable.h"
 
+#include <algorithm>
 #include <new>
 
 namespace tarvolen {
@@ -24,11 +25,10 @@ void PawnTable::release() {
 
 void PawnTable::clear() {
     if (!allocated()) return;
-    for (std::int32_t i = 0; i < PawnTableSlots; ++i) {
-        PawnLock[i] = 0;
-        PawnCheck[i] = 0;
-        PawnScore[i] = 0;
-    }
+    // One array at a time: each fill is a plain block write.
+    std::fill_n(PawnLock.get(), PawnTableSlots, std::uint16_t{0});
+    std::fill_n(PawnCheck.get(), PawnTableSlots, std::uint8_t{0});
+    std::fill_n(PawnScore.get(), PawnTableSlots, std::int16_t{0});
 }
 
 }  // namespace tarvolen
