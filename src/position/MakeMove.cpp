@@ -1,5 +1,7 @@
 #include "position/MakeMove.h"
 
+#include <cstring>
+
 #include "position/Consistency.h"
 #include "position/Side.h"
 
@@ -13,28 +15,23 @@
 
 namespace tarvolen {
 
-void CopyGameToSearch(Position& pos) {
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column) {
-            const int s = SquareAt(row, column);
-            pos.SearchBoard[s] = pos.GameBoard[s];
-        }
+// The playing squares of a row are eight adjacent cells, in the boards and
+// in each ply's backup alike: they are copied a row at a time.  The frame
+// cells in between are left alone.
+namespace {
+inline void CopyPlayingSquares(std::uint8_t* to, const std::uint8_t* from) {
+    for (int row = 0; row < 8; ++row) std::memcpy(to + SquareAt(row, 0), from + SquareAt(row, 0), 8);
 }
+}  // namespace
+
+void CopyGameToSearch(Position& pos) { CopyPlayingSquares(pos.SearchBoard.data(), pos.GameBoard.data()); }
 
 void SavePosition(Position& pos, std::uint8_t ply) {
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column) {
-            const int s = SquareAt(row, column);
-            pos.backup(s, ply) = pos.SearchBoard[s];
-        }
+    CopyPlayingSquares(&pos.backup(0, ply), pos.SearchBoard.data());
 }
 
 void RestorePosition(Position& pos, std::uint8_t ply) {
-    for (int row = 0; row < 8; ++row)
-        for (int column = 0; column < 8; ++column) {
-            const int s = SquareAt(row, column);
-            pos.SearchBoard[s] = pos.backup(s, ply);
-        }
+    CopyPlayingSquares(pos.SearchBoard.data(), &pos.backup(0, ply));
     TARVOLEN_ASSERT_SEARCH_BOARD(pos, ply);
 }
 

@@ -15,7 +15,7 @@ namespace tarvolen {
 // SearchBoard := GameBoard on the 64 playing squares (the frame is left alone).
 void CopyGameToSearch(Position& pos);
 
-// SquareBackup column 'ply' := the playing squares of SearchBoard, and back.
+// The backup of 'ply' := the playing squares of SearchBoard, and back.
 void SavePosition(Position& pos, std::uint8_t ply);
 void RestorePosition(Position& pos, std::uint8_t ply);
 

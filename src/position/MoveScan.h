@@ -20,15 +20,17 @@
 
 namespace tarvolen {
 
-// The slots of one ply's move list.  Slots of a ply lie PlyCount bytes apart.
+// The slots of one ply's move list, which lie next to each other.
 class PlySlots {
 public:
     PlySlots(MoveList& moves, int ply)
-        : from_(moves.From.data() + ply), to_(moves.To.data() + ply), promotion_(moves.Promotion.data() + ply) {}
+        : from_(moves.From.data() + MoveList::Index(0, ply)),
+          to_(moves.To.data() + MoveList::Index(0, ply)),
+          promotion_(moves.Promotion.data() + MoveList::Index(0, ply)) {}
 
-    std::uint8_t& from(int slot) { return from_[slot * PlyCount]; }
-    std::uint8_t& to(int slot) { return to_[slot * PlyCount]; }
-    std::uint8_t& promotion(int slot) { return promotion_[slot * PlyCount]; }
+    std::uint8_t& from(int slot) { return from_[slot]; }
+    std::uint8_t& to(int slot) { return to_[slot]; }
+    std::uint8_t& promotion(int slot) { return promotion_[slot]; }
 
     void write(int slot, int f, int t) {
         from(slot) = static_cast<std::uint8_t>(f);

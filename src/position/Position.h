@@ -72,8 +72,9 @@ inline constexpr std::uint8_t NoEnPassant = 10;
 // CastleRights when both sides may still castle on both wings.
 inline constexpr std::uint8_t AllCastlingRights = 33;
 
-// The per-ply move lists: three parallel byte arrays addressed slot x 61 + ply,
-// so that all plies of one slot lie next to each other.
+// The per-ply move lists: three parallel byte arrays addressed
+// ply x 257 + slot, so that the slots of one ply's list lie next to each
+// other.
 struct MoveList {
     std::array<std::uint8_t, MoveSlots * PlyCount> From{};
     std::array<std::uint8_t, MoveSlots * PlyCount> To{};
@@ -83,7 +84,7 @@ struct MoveList {
 
     static constexpr int Index(int slot, int ply) {
         assert(slot >= 0 && slot < MoveSlots && ply >= 0 && ply < PlyCount);
-        return slot * PlyCount + ply;
+        return ply * MoveSlots + slot;
     }
     std::uint8_t& from(int slot, int ply) { return From[Index(slot, ply)]; }
     std::uint8_t& to(int slot, int ply) { return To[Index(slot, ply)]; }
@@ -128,7 +129,8 @@ struct Position {
     PlyArray<std::uint8_t> LastMoveIndex{};  // last slot of the ply's list, NoMoves when empty
 
     MoveList Moves;
-    // Saved playing squares per ply, addressed square x 61 + ply.
+    // Saved playing squares per ply, addressed ply x 121 + square: one
+    // ply's copy is laid out like the board itself.
     std::array<std::uint8_t, BoardCells * PlyCount> SquareBackup{};
 
     std::uint8_t GeneratedCount = 0;  // moves produced by the last generator call
@@ -150,7 +152,7 @@ struct Position {
 
     static constexpr int BackupIndex(int square, int ply) {
         assert(square >= 0 && square < BoardCells && ply >= 0 && ply < PlyCount);
-        return square * PlyCount + ply;
+        return ply * BoardCells + square;
     }
     std::uint8_t& backup(int square, int ply) { return SquareBackup[BackupIndex(square, ply)]; }
     std::uint8_t backup(int square, int ply) const { return SquareBackup[BackupIndex(square, ply)]; }

@@ -10,14 +10,18 @@
 namespace tarvolen {
 namespace {
 
-TEST(PositionIndex, NeighboursLieOnePlyApart) {
+// One ply's slots, and one ply's backup squares, lie side by side (a scan
+// writes a list, and a backup is copied, in one stretch of memory).
+TEST(PositionIndex, EachPlyLiesInOneStretch) {
     auto pos = std::make_unique<Position>();
     pos->Moves.from(3, 60) = 7;
     pos->Moves.to(4, 0) = 8;
     pos->backup(98, 60) = 9;
-    EXPECT_EQ(pos->Moves.From[3 * PlyCount + 60], 7);
-    EXPECT_EQ(pos->Moves.To[4 * PlyCount], 8);
-    EXPECT_EQ(pos->SquareBackup[98 * PlyCount + 60], 9);
+    EXPECT_EQ(pos->Moves.From[60 * MoveSlots + 3], 7);
+    EXPECT_EQ(pos->Moves.To[4], 8);
+    EXPECT_EQ(pos->SquareBackup[60 * BoardCells + 98], 9);
+    EXPECT_EQ(&pos->Moves.from(1, 5), &pos->Moves.from(0, 5) + 1);
+    EXPECT_EQ(&pos->backup(22, 5), &pos->backup(21, 5) + 1);
     EXPECT_EQ(pos->Moves.from(MoveSlots - 1, PlyCount - 1), pos->Moves.From.back());
     EXPECT_EQ(pos->backup(BoardCells - 1, PlyCount - 1), pos->SquareBackup.back());
 }
