@@ -1,7 +1,7 @@
 #include "hash/HashTable.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
 
 #include "position/Attacks.h"
 #include "position/Side.h"
@@ -9,9 +9,12 @@
 namespace tarvolen {
 
 namespace {
+// Zero-filled (the C allocator's zero pages) or left as it comes; an empty
+// pointer when the memory cannot be had.
 template <typename T>
-std::unique_ptr<T[]> TryAllocate(std::size_t count) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+TableArray<T> TryAllocate(std::size_t count, bool zeroed) {
+    void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
+    return TableArray<T>(static_cast<T*>(memory));
 }
 }  // namespace
 
@@ -19,24 +22,22 @@ bool HashTable::allocate(std::int32_t entries) {
     release();
     if (entries < 4) return false;
     const std::size_t count = static_cast<std::size_t>(entries) + HashSpareEntries;
-    HashLockTable = TryAllocate<std::uint16_t>(count);
-    HashFrom = TryAllocate<std::uint8_t>(count);
-    HashTo = TryAllocate<std::uint8_t>(count);
-    HashFlags = TryAllocate<std::uint8_t>(count);
-    HashCheckTable = TryAllocate<std::uint8_t>(count);
-    HashScore = TryAllocate<std::int16_t>(count);
+    HashLockTable = TryAllocate<std::uint16_t>(count, true);
+    HashFrom = TryAllocate<std::uint8_t>(count, false);
+    HashTo = TryAllocate<std::uint8_t>(count, false);
+    HashFlags = TryAllocate<std::uint8_t>(count, false);
+    HashCheckTable = TryAllocate<std::uint8_t>(count, true);
+    HashScore = TryAllocate<std::int16_t>(count, true);
     if (!HashLockTable || !HashFrom || !HashTo || !HashFlags || !HashCheckTable || !HashScore) {
         release();
         return false;
     }
     HashEntries = entries;
-    // One array at a time: each fill is a plain block write.
-    std::fill_n(HashLockTable.get(), count, std::uint16_t{0});
-    std::fill_n(HashCheckTable.get(), count, std::uint8_t{0});
+    // Locks, check bytes and scores start at 0 from the allocator; the rest
+    // one array at a time, each a plain block write.
     std::fill_n(HashFrom.get(), count, NoMoveSquare);
     std::fill_n(HashTo.get(), count, NoMoveSquare);
     std::fill_n(HashFlags.get(), count, HashClearedFlags);
-    std::fill_n(HashScore.get(), count, std::int16_t{0});
     return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "position/Position.h"
@@ -26,17 +27,25 @@ inline constexpr int HashSpareEntries = 100;  // allocated beyond slot N
 // in the table (shifted by the ply on store and back on probe).
 inline constexpr std::int16_t MateScoreBound = 31000;
 
+// Arrays from the C allocator: zero-filled ones come as fresh zero pages
+// (calloc), which are not written at all until the search stores there.
+struct FreeArray {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using TableArray = std::unique_ptr<T[], FreeArray>;
+
 struct HashTable {
     // Size of the main table (N): the configured entry count less the
     // 125000 entries' worth of memory that the pawn table takes.
     std::int32_t HashEntries = 0;
 
-    std::unique_ptr<std::uint16_t[]> HashLockTable;
-    std::unique_ptr<std::uint8_t[]> HashFrom;
-    std::unique_ptr<std::uint8_t[]> HashTo;
-    std::unique_ptr<std::uint8_t[]> HashFlags;  // type x 64 + depth
-    std::unique_ptr<std::uint8_t[]> HashCheckTable;
-    std::unique_ptr<std::int16_t[]> HashScore;
+    TableArray<std::uint16_t> HashLockTable;
+    TableArray<std::uint8_t> HashFrom;
+    TableArray<std::uint8_t> HashTo;
+    TableArray<std::uint8_t> HashFlags;  // type x 64 + depth
+    TableArray<std::uint8_t> HashCheckTable;
+    TableArray<std::int16_t> HashScore;
 
     // Allocates N + 100 entries per array and initialises every entry 0..N to
     // lock 0, check 0, move 21-21, type 3 depth 0, score 0.  False when the
