@@ -72,6 +72,10 @@ TICKS = os.sysconf("SC_CLK_TCK")
 # given several lines in one burst, often leaves some unread until more input
 # comes, and then never starts thinking on `go`.
 COMMAND_GAP = 0.1
+# Quiet before the first command, and how often an engine that stays silent
+# after protover is started afresh.
+STARTUP_PAUSE = 0.5
+START_ATTEMPTS = 3
 
 
 def cpu_seconds(pid):
@@ -189,35 +193,52 @@ def measure(name, spec, label, key, fen, args, out_dir):
                   cpu_think=None, wall_think=None, cpu_process=None, move=None, status="ok")
     with open(os.path.join(out_dir, f"{name}-{key}.log"), "w", buffering=1) as log:
         log.write(f"# {' '.join(cmd)}  (in {work})\n")
+        for attempt in range(1, START_ATTEMPTS + 1):
+            try:
+                eng = Engine(cmd, work, log)
+            except OSError as e:
+                log.write(f"# cannot start: {e}\n")
+                result["status"] = "no start"
+                return result
+            features = handshake(eng)
+            if features is not None or attempt == START_ATTEMPTS:
+                break
+            log.write(f"{eng.now():9.3f} ! not a line 3 s after protover, starting it again\n")
+            eng.finish()
+            log.write(f"# attempt {attempt + 1}\n")
         try:
-            eng = Engine(cmd, work, log)
-        except OSError as e:
-            log.write(f"# cannot start: {e}\n")
-            result["status"] = "no start"
-            return result
-        try:
-            run_one(eng, spec, fen, args, result)
+            if features == "exited":
+                result["status"] = "exited"
+            else:
+                think(eng, spec, features or {}, fen, args, result)
         finally:
             result["cpu_process"] = eng.finish()
     return result
 
 
-def run_one(eng, spec, fen, args, result):
+def handshake(eng):
+    """xboard, protover 2, then the features up to done=1.  Returns them as a
+    dict, "exited" when the engine went away, None when it said nothing at
+    all, not even before protover."""
+    # gnuchess, given a line in its first moments, sometimes never reads it
+    # and stays silent for good; half a second of quiet at the start avoids it.
+    time.sleep(STARTUP_PAUSE)
     eng.send("xboard")
     eng.send("protover 2")
     # Wait for feature done=1.  An engine that sends no feature at all gets
-    # 2 s; one that sent done=0 (or any feature) gets up to 30 s in all.
+    # 3 s; one that sent done=0 (or any feature) gets up to 30 s in all.
     features = {}
+    heard = False
     start = time.monotonic()
-    deadline = start + 2
+    deadline = start + 3
     while True:
         item = eng.get(deadline)
         if item is None:
             break
         _, _, line = item
         if line is None:
-            result["status"] = "exited"
-            return
+            return "exited"
+        heard = True
         if line.lstrip().startswith("feature"):
             deadline = start + 30
             # No accepted/rejected replies: none of these engines waits for
@@ -226,6 +247,11 @@ def run_one(eng, spec, fen, args, result):
                 features[k] = v.strip('"')
             if features.get("done") == "1":
                 break
+    return features if heard else None
+
+
+def think(eng, spec, features, fen, args, result):
+    """Set the position up, `go`, and read the thinking up to the move."""
     eng.send("new")
     for c in spec["setup"]:
         eng.send(c)
