@@ -253,6 +253,10 @@ public:
         if (text.rfind("option name ", 0) == 0) return;
         if (text.rfind("info string ", 0) == 0) return;
         if (text.rfind("info depth ", 0) == 0) return info(text);
+        if (text.rfind("info nodes ", 0) == 0) {
+            if (runningSearch() == nullptr) fail("a search total without a search");
+            return;
+        }
         if (text.rfind("bestmove ", 0) == 0) return bestMove(text);
         fail("not a protocol line");
     }

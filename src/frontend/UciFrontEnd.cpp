@@ -522,6 +522,17 @@ void UciFrontEnd::FinishSearch() {
         const bool ponderPromotes = ponderMove_.promotion != 0;
         answer += " ponder " + MoveText(ponderMove_.from, ponderMove_.to, BottomQueen, ponderPromotes);
     }
+    if (!bookMove_) {
+        // The whole search's count and time: the info lines before it show
+        // the nodes up to the last change of the result, this line the turn's
+        // total, the number the signature adds up (go depth D searches as
+        // sd D does).
+        const std::uint64_t nodes = driver_.state().NodeCount;
+        const std::int64_t elapsed = driver_.Elapsed();
+        const std::uint64_t nps = elapsed > 0 ? nodes * 100 / static_cast<std::uint64_t>(elapsed) : 0;
+        console_.writeLine("info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " time " +
+                           std::to_string(elapsed * 10) + " hashfull " + std::to_string(HashFull(hash_)));
+    }
     console_.writeLine(answer);
     driver_.EndTurn(bookMove_);
     searching_ = false;

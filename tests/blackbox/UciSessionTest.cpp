@@ -53,11 +53,12 @@ std::vector<std::string> After(const std::vector<std::string>& lines, std::size_
     return std::vector<std::string>(lines.begin() + static_cast<long>(n), lines.end());
 }
 
-// The lines of a reply that are not search information.
+// The lines of a reply that are not search information (the lines of the
+// iterations and the total before the bestmove).
 std::vector<std::string> WithoutInfo(const std::vector<std::string>& lines) {
     std::vector<std::string> kept;
     for (const auto& line : lines)
-        if (line.rfind("info depth ", 0) != 0) kept.push_back(line);
+        if (line.rfind("info depth ", 0) != 0 && line.rfind("info nodes ", 0) != 0) kept.push_back(line);
     return kept;
 }
 
@@ -148,7 +149,10 @@ TEST_P(UciPositions, SearchedToADepth) {
     const auto lines = After(UciReply(std::string("uci\n") + c.position + "\ngo depth 3\n"), Handshake.size());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.bestmove);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("info depth ", 0), 0u) << lines[i];
+    // The iterations' lines, then the search's total.
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("info depth ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[lines.size() - 2].rfind("info nodes ", 0), 0u) << lines[lines.size() - 2];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,7 +206,10 @@ TEST(UciSession, InfoLinesCarryEveryField) {
     const std::regex info(
         "info depth [0-9]+ seldepth [0-9]+ score (cp -?[0-9]+( lowerbound| upperbound)?|mate -?[0-9]+) nodes [0-9]+ "
         "nps [0-9]+ time [0-9]+ hashfull [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], info)) << lines[i];
+    ASSERT_GE(lines.size(), 3u);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], info)) << lines[i];
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], std::regex("info nodes [0-9]+ nps [0-9]+ time [0-9]+ hashfull [0-9]+")))
+        << lines[lines.size() - 2];
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]")))
         << lines.back();
 }
@@ -214,20 +221,26 @@ TEST(UciSession, DepthSearchMatchesTheXboardMode) {
     TempDir a, b;
     const SessionResult x = RunSession(a.str(), "xboard\nsetboard " + fen + "\nsd 4\ngo\nquit\n");
     const SessionResult u = RunSession(b.str(), "uci\nposition fen " + fen + "\ngo depth 4\n");
-    std::string xboardMove, xboardNodes, uciMove, uciNodes;
+    std::string xboardMove, xboardNodes, xboardTotal, uciMove, uciNodes, uciTotal;
+    std::smatch m;
     for (const auto& line : x.lines) {
         if (line.rfind("move ", 0) == 0) xboardMove = line.substr(5);
         if (line.rfind("4   ", 0) == 0) xboardNodes = std::regex_replace(line.substr(20, 11), std::regex(" +$"), "");
+        if (std::regex_search(line, m, std::regex("^Total nodes: *([0-9]+)"))) xboardTotal = m[1];
     }
-    std::smatch m;
     for (const auto& line : u.lines) {
         if (line.rfind("bestmove ", 0) == 0) uciMove = line.substr(9, line.find(' ', 9) - 9);
         if (std::regex_search(line, m, std::regex("^info depth 4 .* nodes ([0-9]+) "))) uciNodes = m[1];
+        if (std::regex_search(line, m, std::regex("^info nodes ([0-9]+) nps [0-9]+ time [0-9]+ hashfull [0-9]+$")))
+            uciTotal = m[1];
     }
     EXPECT_FALSE(xboardMove.empty());
     EXPECT_EQ(uciMove, xboardMove);
     EXPECT_FALSE(uciNodes.empty());
     EXPECT_EQ(uciNodes, xboardNodes);
+    // The turn's total, the count the signature adds up.
+    EXPECT_FALSE(uciTotal.empty());
+    EXPECT_EQ(uciTotal, xboardTotal);
 }
 
 TEST(UciSession, ReadyAndStopWhileSearchingWithoutEnd) {
