@@ -25,6 +25,15 @@
 
 namespace tarvolen::fuzz {
 
+// A small book for the targets that start an engine: 1.e4 e5 2.Nf3, 1.e4
+// c5, 1.e4 e6 2.d4, 1.d4 d5 2.c4, 1.d4 Nf6 2.c4, 1.Nf3 d5, 1.c4 e5,
+// 1.e4 e5 2.Nf3 Nc6 3.Bb5 (the last line's first entry).
+constexpr std::string_view SmallBook =
+    "UE-=_Ne UE+;e UE-5TDe \n"
+    "TD,<SCe TD'6SCe _N,<e \n"
+    "SC-=e UE-=_N\"3^:e UEe \n"
+    "UE-=_N\"3^:e \n";
+
 // The stand-ins the tests use.  The console reads nothing by itself (the
 // targets feed lines directly) and drops its output, or copies it to standard
 // error when TARVOLEN_FUZZ_ECHO is set (to watch what one input does when it

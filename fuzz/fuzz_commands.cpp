@@ -18,14 +18,6 @@ namespace {
 using namespace tarvolen;
 using namespace tarvolen::fuzz;
 
-// A small book: 1.e4 e5 2.Nf3, 1.e4 c5, 1.e4 e6 2.d4, 1.d4 d5 2.c4, 1.d4 Nf6
-// 2.c4, 1.Nf3 d5, 1.c4 e5, 1.e4 e5 2.Nf3 Nc6 3.Bb5 (the last line's first entry).
-constexpr std::string_view SmallBook =
-    "UE-=_Ne UE+;e UE-5TDe \n"
-    "TD,<SCe TD'6SCe _N,<e \n"
-    "SC-=e UE-=_N\"3^:e UEe \n"
-    "UE-=_N\"3^:e \n";
-
 struct Harness : FuzzWorld {
     Harness() { startEngine("ht 4\nlog 1\n", SmallBook); }
 };

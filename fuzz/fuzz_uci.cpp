@@ -54,13 +54,6 @@ namespace {
 using namespace tarvolen;
 using namespace tarvolen::fuzz;
 
-// The same small book as the commands target.
-constexpr std::string_view SmallBook =
-    "UE-=_Ne UE+;e UE-5TDe \n"
-    "TD,<SCe TD'6SCe _N,<e \n"
-    "SC-=e UE-=_N\"3^:e UEe \n"
-    "UE-=_N\"3^:e \n";
-
 constexpr int MaxWaitPerLine = 8;
 constexpr int MaxWaitPerInput = 16;
 constexpr std::int64_t HundredthsPerClockRead = 100;

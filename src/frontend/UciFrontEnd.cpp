@@ -527,11 +527,7 @@ void UciFrontEnd::FinishSearch() {
         // the nodes up to the last change of the result, this line the turn's
         // total, the number the signature adds up (go depth D searches as
         // sd D does).
-        const std::uint64_t nodes = driver_.state().NodeCount;
-        const std::int64_t elapsed = driver_.Elapsed();
-        const std::uint64_t nps = elapsed > 0 ? nodes * 100 / static_cast<std::uint64_t>(elapsed) : 0;
-        console_.writeLine("info nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " time " +
-                           std::to_string(elapsed * 10) + " hashfull " + std::to_string(HashFull(hash_)));
+        console_.writeLine("info" + SearchFigures(driver_.state().NodeCount, driver_.Elapsed()));
     }
     console_.writeLine(answer);
     driver_.EndTurn(bookMove_);
@@ -539,6 +535,12 @@ void UciFrontEnd::FinishSearch() {
     searchOver_ = false;
     pondering_ = false;
     infinite_ = false;
+}
+
+std::string UciFrontEnd::SearchFigures(std::uint64_t nodes, std::int64_t elapsed) const {
+    const std::uint64_t nps = elapsed > 0 ? nodes * 100 / static_cast<std::uint64_t>(elapsed) : 0;
+    return " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " time " + std::to_string(elapsed * 10) +
+           " hashfull " + std::to_string(HashFull(hash_));
 }
 
 std::string UciFrontEnd::MoveText(Square from, Square to, std::uint8_t promotion, bool pawnPromotes) const {
@@ -567,10 +569,7 @@ void UciFrontEnd::ReportIteration(const IterationRecord& r) {
         if (r.failedHigh) line += " lowerbound";
         if (r.failedLow) line += " upperbound";
     }
-    const std::uint64_t nps = r.elapsed > 0 ? r.nodes * 100 / static_cast<std::uint64_t>(r.elapsed) : 0;
-    line += " nodes " + std::to_string(r.nodes) + " nps " +
-            std::to_string(nps) +
-            " time " + std::to_string(r.elapsed * 10) + " hashfull " + std::to_string(HashFull(hash_)) + " pv";
+    line += SearchFigures(r.nodes, r.elapsed) + " pv";
 
     // The moves in UCI coordinates; a pawn reaching the last row names its piece.
     // The expected line can end with a move that leaves its side's king

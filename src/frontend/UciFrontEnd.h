@@ -64,6 +64,8 @@ private:
     void PonderHit();
     void FinishSearch();
     void Say(std::string_view text);  // "info string " and the text
+    // " nodes N nps N time MS hashfull H" of a search; elapsed in hundredths.
+    std::string SearchFigures(std::uint64_t nodes, std::int64_t elapsed) const;
     std::string MoveText(Square from, Square to, std::uint8_t promotion, bool pawnPromotes) const;
 
     Console& console_;
