@@ -47,6 +47,88 @@ inline std::uint8_t AttackCount(const Board& board, int s) {
     return static_cast<std::uint8_t>(n);
 }
 
+// ---------------------------------------------------------------------------
+// Attacks along one line, for the search's check tests after a move.  The
+// full count above looks at every line into a square; after a move only the
+// lines through the squares the move changed can have changed, so the search
+// asks about those alone.
+
+namespace detail {
+constexpr int LineStepReach = 77;  // the largest distance of two playing squares
+constexpr std::array<std::int8_t, 2 * LineStepReach + 1> LineSteps = [] {
+    std::array<std::int8_t, 2 * LineStepReach + 1> t{};
+    for (const int step : {1, 9, 10, 11}) {
+        for (int k = 1; k <= 7; ++k) {
+            t[LineStepReach + k * step] = static_cast<std::int8_t>(step);
+            t[LineStepReach - k * step] = static_cast<std::int8_t>(-step);
+        }
+    }
+    return t;
+}();
+}  // namespace detail
+
+// The step (+-1, +-9, +-10, +-11) that leads from a playing square toward
+// another 'delta' away when the two share a row, column or diagonal; 0 when
+// no step does.  Each distance of up to seven steps belongs to one step
+// alone, so an aligned pair always gets its own; an unaligned pair may get a
+// step too (rows are ten cells apart: squares 28 and 35 differ by 7), which
+// only sends a walk along a line that misses the other square.
+constexpr int LineStep(int delta) {
+    return delta >= -detail::LineStepReach && delta <= detail::LineStepReach
+               ? detail::LineSteps[delta + detail::LineStepReach]
+               : 0;
+}
+
+// 1 when the first man met walking from square s by 'step' is a slider of
+// side S that moves along that line (a rook or queen on a row or column, a
+// bishop or queen on a diagonal): the ray walk of AttackCount for one ray.
+template <Side S>
+inline std::uint8_t SliderAttacksAlong(const Board& board, int s, int step) {
+    using T = SideTraits<S>;
+    int t = s + step;
+    while (board[t] == Empty) t += step;
+    const PieceCode code = board[t];
+    const bool straight = step == 10 || step == -10 || step == 1 || step == -1;
+    return (code == T::Queen || code == (straight ? T::Rook : T::Bishop)) ? 1 : 0;
+}
+
+// 1 when a slider of side S attacks square s along the line through square
+// 'through' (when the two are aligned).
+template <Side S>
+inline std::uint8_t SliderAttacksThrough(const Board& board, int s, int through) {
+    const int step = LineStep(through - s);
+    return step != 0 ? SliderAttacksAlong<S>(board, s, step) : 0;
+}
+
+// 1 when the man of side S standing on 'at' attacks square s (a slider
+// through whatever stands between counts only when nothing does).
+template <Side S>
+inline std::uint8_t ManAttacks(const Board& board, int at, int s) {
+    using T = SideTraits<S>;
+    const PieceCode code = board[at];
+    const int delta = at - s;
+    switch (code - T::Pawn) {
+        case 0:
+            return (delta == T::PawnAttackFrom1 || delta == T::PawnAttackFrom2) ? 1 : 0;
+        case 1:
+            return (delta == 21 || delta == -21 || delta == 19 || delta == -19 || delta == 12 || delta == -12 ||
+                    delta == 8 || delta == -8)
+                       ? 1
+                       : 0;
+        case 2:
+        case 3:
+        case 4:
+            return SliderAttacksThrough<S>(board, s, at);
+        case 5:
+            return (delta == 1 || delta == -1 || delta == 9 || delta == -9 || delta == 10 || delta == -10 ||
+                    delta == 11 || delta == -11)
+                       ? 1
+                       : 0;
+        default:
+            return 0;
+    }
+}
+
 inline std::uint8_t TopAttackCount(const Board& board, int s) { return AttackCount<Side::Top>(board, s); }
 inline std::uint8_t BottomAttackCount(const Board& board, int s) { return AttackCount<Side::Bottom>(board, s); }
 

@@ -183,6 +183,8 @@ bool SearchDriver::PrepareRoot() {
         pos.TopKingSquare[p] = topKing;
         pos.BottomKingSquare[p] = bottomKing;
     }
+    s.KingAttacked[1] = pos.TopInCheck[1];
+    s.ShortCheckTests = pos.BottomInCheck[1] == 0;
 
     const HashKey rootKey = ComputeHashKey(pos, hash_.HashEntries, 1, pos.CastleRights[1], pos.EpFile[1]);
     s.PlyKey[1] = rootKey.key;

@@ -28,6 +28,60 @@ void ComputeNodeKey(SearchContext& c, int p) {
     c.s.PlyLock8[p] = key.check;
 }
 
+// The two check tests of an arriving move: whether it left its mover's king
+// attacked (the move is then illegal) and whether the side to move is in
+// check.  A move that is neither a king move nor made in check can only
+// expose its own king along the line through a square it emptied (its
+// from-square, or the pawn taken en passant); and, since the side to move
+// was not in check before it, it gives check only from its to-square or
+// along such a line.  King moves, null moves and whatever a root position
+// not reached by a legal move may hold take the full attack count.
+struct ArrivalChecks {
+    std::uint8_t moverAttacked = 0;
+    std::uint8_t ownAttacked = 0;
+};
+
+template <Side S>
+ArrivalChecks TestArrival(SearchContext& c, int p) {
+    constexpr Side M = Opposite(S);
+    using MT = SideTraits<M>;
+    const Position& pos = c.pos;
+    const SearchState& s = c.s;
+    const Board& b = pos.SearchBoard;
+    const int ownKing = OwnKing<S>(pos, p);
+    const int moverKing = OtherKing<S>(pos, p);
+    ArrivalChecks result;
+    if (s.ShortCheckTests && s.NullMoveMarker[p - 1] != NullMoveStage::NullMove && s.KingAttacked[p - 1] == 0) {
+        const int slot = s.SearchMoveIndex[p - 1];
+        const int from = pos.Moves.from(slot, p - 1);
+        const int to = pos.Moves.to(slot, p - 1);
+        if (b[to] != MT::King) {
+            // A pawn's diagonal step may have taken en passant: the square
+            // behind its to-square may have been emptied as well.
+            const int passed = b[to] == MT::Pawn && (to - from == MT::CaptureFirst || to - from == MT::CaptureSecond)
+                                   ? to - MT::Forward
+                                   : 0;
+            result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, from);
+            if (result.moverAttacked == 0 && passed != 0)
+                result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, passed);
+            if (result.moverAttacked != 0) {
+                assert(AttackCount<S>(b, moverKing) != 0);
+                return result;
+            }
+            result.ownAttacked = ManAttacks<M>(b, to, ownKing);
+            if (result.ownAttacked == 0) result.ownAttacked = SliderAttacksThrough<M>(b, ownKing, from);
+            if (result.ownAttacked == 0 && passed != 0) result.ownAttacked = SliderAttacksThrough<M>(b, ownKing, passed);
+            // Builds with assertions hold both answers against the full counts.
+            assert(result.moverAttacked == 0 && AttackCount<S>(b, moverKing) == 0);
+            assert(result.ownAttacked == (AttackCount<M>(b, ownKing) != 0 ? 1 : 0));
+            return result;
+        }
+    }
+    result.moverAttacked = AttackCount<S>(b, moverKing);
+    if (result.moverAttacked == 0) result.ownAttacked = AttackCount<M>(b, ownKing) != 0 ? 1 : 0;
+    return result;
+}
+
 // Earlier occurrences of the node's position with the same side to move: in
 // the game since the last capture or pawn move, and on the current path.
 template <Side S>
@@ -192,14 +246,13 @@ void CountNode(SearchContext& c, int p) {
 // stands pat and searches a selection of forcing moves.
 template <Side S>
 void SetUpQuiescence(SearchContext& c, int p) {
-    constexpr Side O = Opposite(S);
     Position& pos = c.pos;
     SearchState& s = c.s;
     const std::uint8_t style = c.settings.SpeculativeStyle;
     bool full = false;
 
     if (p == s.Horizon + 1 && !s.CheckingQuiescence[p - 2] && c.settings.SpeedLimitMode != SpeedLimitWeakest) {
-        OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
+        OwnInCheck<S>(pos, p) = c.s.KingAttacked[p];
         bool extend = OwnInCheck<S>(pos, p) != 0;
         if (!extend && s.NominalHorizon + s.CheckCredit[p] / 16 == s.Horizon) {
             const int n = EnemyPawnsOnSeventh<S>(pos);
@@ -221,7 +274,7 @@ void SetUpQuiescence(SearchContext& c, int p) {
     }
 
     if (s.CheckingQuiescence[p - 1]) {
-        OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
+        OwnInCheck<S>(pos, p) = c.s.KingAttacked[p];
         if (OwnInCheck<S>(pos, p) != 0) {
             ComputeNodeKey<S>(c, p);
             full = true;
@@ -317,7 +370,6 @@ std::int16_t EvaluateAt(SearchContext& c, int p) {
 template <Side S>
 void SetUpNode(SearchContext& c, int p) {
     using SS = SearchSide<S>;
-    constexpr Side O = Opposite(S);
     Position& pos = c.pos;
     SearchState& s = c.s;
     // A node reads the bounds of the two plies before it and its children
@@ -337,7 +389,8 @@ void SetUpNode(SearchContext& c, int p) {
     TARVOLEN_ASSERT_POSITION(pos, p);
 
     // The arriving move may not leave its mover's king attacked.
-    OtherInCheck<S>(pos, p) = AttackCount<S>(pos.SearchBoard, OtherKing<S>(pos, p));
+    const ArrivalChecks checks = TestArrival<S>(c, p);
+    OtherInCheck<S>(pos, p) = checks.moverAttacked;
     if (OtherInCheck<S>(pos, p) != 0) {
         s.BestScore[p] = static_cast<std::int16_t>(SS::IllegalScore(p));
         pos.LastMoveIndex[p] = NoMoves;
@@ -345,6 +398,7 @@ void SetUpNode(SearchContext& c, int p) {
         return;
     }
 
+    s.KingAttacked[p] = checks.ownAttacked;
     s.BestScore[p] = SS::WorstScore;
     s.BestFrom[p] = NoMoveSquare;
     s.BestTo[p] = NoMoveSquare;
@@ -362,7 +416,7 @@ void SetUpNode(SearchContext& c, int p) {
         return;
     }
 
-    OwnInCheck<S>(pos, p) = AttackCount<O>(pos.SearchBoard, OwnKing<S>(pos, p));
+    OwnInCheck<S>(pos, p) = s.KingAttacked[p];
     if (OwnInCheck<S>(pos, p) != 0) s.CheckCredit[p] += CheckCreditPerCheck;
     ComputeNodeKey<S>(c, p);
     const int r = DrawTests<S>(c, p);

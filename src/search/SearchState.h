@@ -66,6 +66,10 @@ struct SearchState {
     PlyArray<std::uint8_t> CheckExtensions{};
     PlyArray<bool> ExtendedHere{};        // the horizon was moved past this ply here
     PlyArray<bool> CheckingQuiescence{};  // a quiescence node that also searches checks
+    // 1 when the side to move at the ply has its king attacked.  Unlike the
+    // in-check flags of the position, which the quiescence search leaves at 0
+    // where it does not ask, this is known at every node that was set up.
+    PlyArray<std::uint8_t> KingAttacked{};
     PlyArray<std::uint32_t> PlyKey{};
     PlyArray<std::uint16_t> PlyLock{};
     PlyArray<std::uint8_t> PlyLock8{};
@@ -97,6 +101,9 @@ struct SearchState {
     std::uint8_t MaxPlyReached = 0;
     std::uint8_t RepetitionCount = 0;
     bool NeedBoardSave = false;  // the node set-up has not saved the board yet
+    // The root position is one the check tests after a move can build on:
+    // the side not to move is not in check there.
+    bool ShortCheckTests = false;
 
     // --- root flags -------------------------------------------------------
     bool TopEndgame = false;  // no null move for a side with this little material

@@ -73,6 +73,65 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"CornerSquare", {{98, BottomRook}, {28, TopQueen}}, 21, 1, 0}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
+// Every pair of squares on one row, column or diagonal gets the step that
+// leads from the first to the second.
+TEST(LineStep, EveryAlignedPairGetsItsStep) {
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const int from = SquareAt(row, column);
+            for (const int step : {1, -1, 9, -9, 10, -10, 11, -11}) {
+                for (int to = from + step; to > 20 && to < 99 && to % 10 != 0 && to % 10 != 9; to += step)
+                    EXPECT_EQ(LineStep(to - from), step) << from << " -> " << to;
+            }
+        }
+    }
+    EXPECT_EQ(LineStep(0), 0);
+    EXPECT_EQ(LineStep(12), 0);  // a knight's jump
+    EXPECT_EQ(LineStep(21), 0);
+}
+
+// One line's share of the attack count, and whether one man attacks a square.
+struct LineCase {
+    const char* name;
+    std::vector<std::pair<int, PieceCode>> pieces;
+    int square;
+    int through;     // a square on the line walked
+    int throughTop;  // SliderAttacksThrough<Top>
+    int manAt;       // a man's square for ManAttacks of its side
+    int manAttacks;
+};
+
+class LineAttacks : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineAttacks, OneLineAndOneMan) {
+    const LineCase& c = GetParam();
+    auto pos = FromSquares(c.pieces);
+    const Board& b = pos->SearchBoard;
+    EXPECT_EQ(SliderAttacksThrough<Side::Top>(b, c.square, c.through), c.throughTop);
+    const int man = IsTopPiece[b[c.manAt]] != 0 ? ManAttacks<Side::Top>(b, c.manAt, c.square)
+                                                : ManAttacks<Side::Bottom>(b, c.manAt, c.square);
+    EXPECT_EQ(man, c.manAttacks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineAttacks,
+    ::testing::Values(
+        // The walk passes empty squares, the 'through' square included.
+        LineCase{"RookBeyondAnEmptiedSquare", {{51, TopRook}, {58, BottomKing}}, 58, 54, 1, 51, 1},
+        LineCase{"QueenOnADiagonal", {{22, TopQueen}, {88, BottomKing}}, 88, 55, 1, 22, 1},
+        LineCase{"RookOnADiagonalDoesNotCount", {{22, TopRook}, {88, BottomKing}}, 88, 55, 0, 22, 0},
+        LineCase{"BishopOnAFileDoesNotCount", {{25, TopBishop}, {85, BottomKing}}, 85, 55, 0, 25, 0},
+        LineCase{"BlockedByAnyMan", {{51, TopRook}, {53, BottomPawn}, {58, BottomKing}}, 58, 54, 0, 51, 0},
+        LineCase{"NotAlignedWalksNowhereUseful", {{51, TopRook}, {58, BottomKing}}, 58, 47, 0, 51, 1},
+        // Pawns attack diagonally forward only: top pawns toward higher squares.
+        LineCase{"TopPawnAttacksForward", {{44, TopPawn}, {55, BottomKing}}, 55, 44, 0, 44, 1},
+        LineCase{"TopPawnDoesNotAttackBackward", {{66, TopPawn}, {55, BottomKing}}, 55, 66, 0, 66, 0},
+        LineCase{"BottomPawnAttacksDownward", {{66, BottomPawn}, {55, TopKing}}, 55, 66, 0, 66, 1},
+        LineCase{"KnightJump", {{34, BottomKnight}, {55, TopKing}}, 55, 34, 0, 34, 1},
+        LineCase{"KnightTooFar", {{33, BottomKnight}, {55, TopKing}}, 55, 33, 0, 33, 0},
+        LineCase{"KingNextToTheSquare", {{44, BottomKing}, {55, TopKing}}, 55, 44, 0, 44, 1}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
 TEST(KingInCheck, NoKingCountsAsCheck) {
     auto pos = FromSquares({{95, BottomKing}});
     EXPECT_EQ(TopKingInCheck(pos->SearchBoard), 1);

@@ -21,6 +21,10 @@ const char* const Varied[] = {
     "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",
     "r2qk2r/ppp2ppp/2n5/3pP3/1b1Pn1b1/2N2N2/PP2BPPP/R1BQK2R b KQkq - 0 1",
     "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3",
+    // En passant that checks through the square of the pawn taken, and
+    // promotions that check.
+    "8/4k3/8/2pP4/8/B7/8/4K3 w - c6 0 1",
+    "3r4/2P1k3/8/8/8/8/5p2/R3K2R w KQ - 0 1",
 };
 
 TEST(Search, ResultDoesNotDependOnWhereCheckpointsFall) {
@@ -79,6 +83,25 @@ TEST(Search, SingleLegalMoveIsReturned) {
     // The black king can only go to h7.
     const SearchOutcome r = SearchToDepth("5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1", 4, [] { return 9999; });
     EXPECT_EQ(r.move, "h8h7");
+}
+
+TEST(Search, EnPassantThatExposesTheKingIsNeverPlayed) {
+    // Taking en passant empties two squares: here the one left by the
+    // capturing pawn opens a row, or the one of the pawn taken opens a
+    // diagonal, onto the capturer's own king.
+    struct Case {
+        const char* fen;
+        const char* illegal;
+        const char* illegalMirrored;
+    };
+    const Case cases[] = {
+        {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", "b5c6", "b4c3"},
+        {"7k/4b3/8/1Pp5/8/K7/8/8 w - c6 0 1", "b5c6", "b4c3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(SearchToDepth(c.fen, 4, [] { return 9999; }).move, c.illegal) << c.fen;
+        EXPECT_NE(SearchToDepth(MirrorFen(c.fen), 4, [] { return 9999; }).move, c.illegalMirrored) << c.fen;
+    }
 }
 
 TEST(Search, ThirdRepetitionScoresZero) {
