@@ -4,7 +4,6 @@
 // that put an engine back into a known state and let it take a bounded turn.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -138,7 +137,12 @@ inline void ResetEngine(Engine& engine, ManualClock& clock, FixedRandom& random)
     HashTable& hash = engine.hash;
     if (hash.allocated()) {
         const std::size_t count = static_cast<std::size_t>(hash.HashEntries) + HashSpareEntries;
-        std::fill_n(hash.Slots.get(), count, HashEntry{});
+        std::memset(hash.HashLockTable.get(), 0, count * sizeof(std::uint16_t));
+        std::memset(hash.HashCheckTable.get(), 0, count);
+        std::memset(hash.HashFrom.get(), NoMoveSquare, count);
+        std::memset(hash.HashTo.get(), NoMoveSquare, count);
+        std::memset(hash.HashFlags.get(), HashClearedFlags, count);
+        std::memset(hash.HashScore.get(), 0, count * sizeof(std::int16_t));
     }
     engine.StartNewGame();
 }

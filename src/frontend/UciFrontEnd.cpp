@@ -61,7 +61,7 @@ int HashFull(const HashTable& hash) {
     const std::int32_t sample = std::min<std::int32_t>(1000, hash.primarySize());
     int used = 0;
     for (std::int32_t i = 0; i < sample; ++i)
-        if (hash.Slots[i].flags != HashClearedFlags) ++used;
+        if (hash.HashFlags[i] != HashClearedFlags) ++used;
     return sample == 0 ? 0 : used * 1000 / sample;
 }
 

@@ -8,23 +8,51 @@
 
 namespace tarvolen {
 
+namespace {
+// Zero-filled (the C allocator's zero pages) or left as it comes; an empty
+// pointer when the memory cannot be had.
+template <typename T>
+TableArray<T> TryAllocate(std::size_t count, bool zeroed) {
+    void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
+    return TableArray<T>(static_cast<T*>(memory));
+}
+}  // namespace
+
 bool HashTable::allocate(std::int32_t entries) {
     release();
     if (entries < 4) return false;
     const std::size_t count = static_cast<std::size_t>(entries) + HashSpareEntries;
-    Slots = TableArray<HashEntry>(static_cast<HashEntry*>(std::malloc(count * sizeof(HashEntry))));
-    if (!Slots) return false;
+    HashLockTable = TryAllocate<std::uint16_t>(count, true);
+    HashFrom = TryAllocate<std::uint8_t>(count, false);
+    HashTo = TryAllocate<std::uint8_t>(count, false);
+    HashFlags = TryAllocate<std::uint8_t>(count, false);
+    HashCheckTable = TryAllocate<std::uint8_t>(count, true);
+    HashScore = TryAllocate<std::int16_t>(count, true);
+    if (!HashLockTable || !HashFrom || !HashTo || !HashFlags || !HashCheckTable || !HashScore) {
+        release();
+        return false;
+    }
     HashEntries = entries;
-    std::fill_n(Slots.get(), count, HashEntry{});
+    // Locks, check bytes and scores start at 0 from the allocator; the rest
+    // one array at a time, each a plain block write.
+    std::fill_n(HashFrom.get(), count, NoMoveSquare);
+    std::fill_n(HashTo.get(), count, NoMoveSquare);
+    std::fill_n(HashFlags.get(), count, HashClearedFlags);
     return true;
 }
 
-void HashTable::release() { Slots.reset(); }
+void HashTable::release() {
+    HashLockTable.reset();
+    HashFrom.reset();
+    HashTo.reset();
+    HashFlags.reset();
+    HashCheckTable.reset();
+    HashScore.reset();
+}
 
 void HashTable::clear() {
     if (!allocated()) return;
-    HashEntry* const slots = Slots.get();
-    for (std::int32_t i = 0; i <= HashEntries; ++i) slots[i].flags = HashClearedFlags;
+    std::fill_n(HashFlags.get(), static_cast<std::size_t>(HashEntries) + 1, HashClearedFlags);
 }
 
 namespace {
@@ -37,13 +65,12 @@ constexpr int DepthOf(std::uint8_t flags) { return flags & 63; }
 
 void WriteEntry(HashTable& table, std::int32_t slot, std::uint16_t lock, std::uint8_t check, std::uint8_t from,
                 std::uint8_t to, std::uint8_t flags, std::int16_t score) {
-    HashEntry& e = table.Slots[slot];
-    e.lock = lock;
-    e.check = check;
-    e.from = from;
-    e.to = to;
-    e.flags = flags;
-    e.score = score;
+    table.HashLockTable[slot] = lock;
+    table.HashCheckTable[slot] = check;
+    table.HashFrom[slot] = from;
+    table.HashTo[slot] = to;
+    table.HashFlags[slot] = flags;
+    table.HashScore[slot] = score;
 }
 
 template <Side S>
@@ -59,18 +86,17 @@ ProbeResult ProbeHash(const HashTable& table, const Position& pos, const ProbeQu
     int hitScore = 0;
 
     auto examine = [&](std::int32_t slot) {
-        const HashEntry& e = table.Slots[slot];
-        if (e.lock != q.lock || e.check != q.check) return;
+        if (table.HashLockTable[slot] != q.lock || table.HashCheckTable[slot] != q.check) return;
         // The first matching slot supplies the hash move.
-        if (!result.matched) result.hashMove = MovePair{e.from, e.to};
+        if (!result.matched) result.hashMove = MovePair{table.HashFrom[slot], table.HashTo[slot]};
         result.matched = true;
-        int v = e.score;
+        int v = table.HashScore[slot];
         if (v > MateScoreBound)
             v -= p;
         else if (v < -MateScoreBound)
             v += p;
-        const int type = TypeOf(e.flags);
-        const int depth = DepthOf(e.flags);
+        const int type = TypeOf(table.HashFlags[slot]);
+        const int depth = DepthOf(table.HashFlags[slot]);
         if (q.scoresUsable && v != 0 && q.neededDepth <= depth) {
             if (type == HashTypeExact) hit = true;
             if (type == HashTypeFailHigh && T::NoWorse(v, q.opponentBound)) hit = true;
@@ -88,7 +114,7 @@ ProbeResult ProbeHash(const HashTable& table, const Position& pos, const ProbeQu
     if (q.key <= static_cast<std::uint32_t>(n)) examine(static_cast<std::int32_t>(q.key));
     if (!hit && n >= 4) examine(table.secondarySlot(q.key));
 
-    if (hit && IsValidMove<S>(pos, table.Slots[hitSlot].from, table.Slots[hitSlot].to) != 0) {
+    if (hit && IsValidMove<S>(pos, table.HashFrom[hitSlot], table.HashTo[hitSlot]) != 0) {
         result.cut = true;
         result.score = static_cast<std::int16_t>(hitScore);
     }
@@ -111,7 +137,7 @@ void StoreHash(HashTable& table, std::uint32_t key, std::uint16_t lock, std::uin
     const std::uint8_t flags = FlagsOf(type, depth);
 
     const std::int32_t primary = static_cast<std::int32_t>(key);
-    const std::uint8_t old = table.Slots[primary].flags;
+    const std::uint8_t old = table.HashFlags[primary];
     // An Exact entry is worth one ply more against a result of another type.
     const int bonus = (TypeOf(old) == HashTypeExact && type != HashTypeExact) ? 1 : 0;
     if (depth >= DepthOf(old) + bonus) {
@@ -134,12 +160,11 @@ void AgeHash(HashTable& table) {
     if (!table.allocated()) return;
     const std::int32_t q = table.primarySize();
     // Depth d > 0 becomes d - 1 and depth 0 stays: the type bits above the
-    // depth are untouched, so one subtraction per entry does it.
-    HashEntry* const slots = table.Slots.get();
-    for (std::int32_t i = 0; i <= q; ++i) {
-        const std::uint8_t flags = slots[i].flags;
-        slots[i].flags = static_cast<std::uint8_t>(flags - ((flags & 63) != 0 ? 1 : 0));
-    }
+    // depth are untouched, so one subtraction per entry does it, and the loop
+    // runs many entries at a time.
+    std::uint8_t* const flags = table.HashFlags.get();
+    for (std::int32_t i = 0; i <= q; ++i)
+        flags[i] = static_cast<std::uint8_t>(flags[i] - ((flags[i] & 63) != 0 ? 1 : 0));
 }
 
 }  // namespace tarvolen

@@ -1,5 +1,4 @@
-// The transposition table: one 8-byte entry per slot, so that a probe
-// reads one cache line.
+// The transposition table: six parallel arrays, 8 bytes per entry.
 //
 // The primary region holds slots 0..q-1 (q = N - N/4); a position whose result
 // loses the contest for its primary slot goes to its secondary slot in the
@@ -28,39 +27,32 @@ inline constexpr int HashSpareEntries = 100;  // allocated beyond slot N
 // in the table (shifted by the ply on store and back on probe).
 inline constexpr std::int16_t MateScoreBound = 31000;
 
-// The table's memory comes from the C allocator (nothing is zeroed or
-// constructed that the table does not write itself).
+// Arrays from the C allocator: zero-filled ones come as fresh zero pages
+// (calloc), which are not written at all until the search stores there.
 struct FreeArray {
     void operator()(void* p) const { std::free(p); }
 };
 template <typename T>
 using TableArray = std::unique_ptr<T[], FreeArray>;
 
-// One slot of the table.  A fresh slot holds lock 0, check 0, the move
-// 21-21 (no move), type 3 depth 0 and score 0.
-struct HashEntry {
-    std::uint16_t lock = 0;   // confirms a match
-    std::int16_t score = 0;
-    std::uint8_t from = NoMoveSquare;
-    std::uint8_t to = NoMoveSquare;
-    std::uint8_t flags = HashClearedFlags;  // type x 64 + depth
-    std::uint8_t check = 0;                 // confirms a match
-};
-static_assert(sizeof(HashEntry) == 8);
-
 struct HashTable {
     // Size of the main table (N): the configured entry count less the
     // 125000 entries' worth of memory that the pawn table takes.
     std::int32_t HashEntries = 0;
 
-    TableArray<HashEntry> Slots;
+    TableArray<std::uint16_t> HashLockTable;
+    TableArray<std::uint8_t> HashFrom;
+    TableArray<std::uint8_t> HashTo;
+    TableArray<std::uint8_t> HashFlags;  // type x 64 + depth
+    TableArray<std::uint8_t> HashCheckTable;
+    TableArray<std::int16_t> HashScore;
 
     // Allocates N + 100 entries per array and initialises every entry 0..N to
     // lock 0, check 0, move 21-21, type 3 depth 0, score 0.  False when the
     // memory cannot be had (nothing is kept allocated then).
     bool allocate(std::int32_t entries);
     void release();
-    bool allocated() const { return Slots != nullptr; }
+    bool allocated() const { return HashFlags != nullptr; }
 
     // Every entry 0..N loses its type and depth (flags 192); moves, scores and
     // locks stay and can still serve as hash moves.

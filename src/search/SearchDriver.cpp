@@ -213,9 +213,8 @@ bool SearchDriver::PrepareRoot() {
 
     // The move stored for the root position is tried first.
     s.HashMove = NoMove;
-    const HashEntry& rootEntry = hash_.Slots[rootKey.key];
-    if (rootEntry.lock == rootKey.lock && rootEntry.check == rootKey.check)
-        s.HashMove = MovePair{rootEntry.from, rootEntry.to};
+    if (hash_.HashLockTable[rootKey.key] == rootKey.lock && hash_.HashCheckTable[rootKey.key] == rootKey.check)
+        s.HashMove = MovePair{hash_.HashFrom[rootKey.key], hash_.HashTo[rootKey.key]};
 
     // Legal root moves only, in generation order.
     const std::uint8_t last = GenerateMoves<Side::Top>(pos, OrderingHintsAt(pos, s, 1), 1);
@@ -336,11 +335,11 @@ void SearchDriver::ReadExpectedLine(IterationRecord& record, int limit, bool bou
         const HashKey key =
             ComputeHashKey(pos, n, topMoves ? 1 : 0, pos.CastleRights[ScratchPly], pos.EpFile[ScratchPly]);
         std::int32_t slot = static_cast<std::int32_t>(key.key);
-        if (hash_.Slots[slot].lock != key.lock) slot = n - static_cast<std::int32_t>(key.key % (n / 4));
+        if (hash_.HashLockTable[slot] != key.lock) slot = n - static_cast<std::int32_t>(key.key % (n / 4));
         // The en-passant column of the scratch ply is the one a move there may use.
         pos.CurrentPly = ScratchPly;
-        if (!(hash_.Slots[slot].lock == key.lock && k < limit)) break;
-        const std::uint8_t from = hash_.Slots[slot].from, to = hash_.Slots[slot].to;
+        if (!(hash_.HashLockTable[slot] == key.lock && k < limit)) break;
+        const std::uint8_t from = hash_.HashFrom[slot], to = hash_.HashTo[slot];
         const bool valid = topMoves ? IsValidTopMove(pos, from, to) : IsValidBottomMove(pos, from, to);
         if (!valid) break;
         lineKeys[k] = key.key;

@@ -23,8 +23,8 @@ struct Entry {
 };
 
 Entry At(const HashTable& t, std::int32_t slot) {
-    const HashEntry& e = t.Slots[slot];
-    return Entry{e.lock, e.check, e.from, e.to, e.flags, e.score};
+    return Entry{t.HashLockTable[slot], t.HashCheckTable[slot], t.HashFrom[slot], t.HashTo[slot], t.HashFlags[slot],
+                 t.HashScore[slot]};
 }
 
 const Entry Cleared{0, 0, 21, 21, HashClearedFlags, 0};
@@ -111,13 +111,13 @@ TEST_F(HashTableTest, SecondarySlotAlwaysTakesTheNewestLoser) {
 
 TEST_F(HashTableTest, MateScoresAreStoredRelativeToThePly) {
     StoreHash(table, 10, 1111, 1, 22, 43, 5, HashTypeExact, 31500, 6);
-    EXPECT_EQ(table.Slots[10].score, 31506);
+    EXPECT_EQ(table.HashScore[10], 31506);
     StoreHash(table, 11, 1111, 1, 22, 43, 5, HashTypeExact, -31500, 6);
-    EXPECT_EQ(table.Slots[11].score, -31506);
+    EXPECT_EQ(table.HashScore[11], -31506);
     StoreHash(table, 12, 1111, 1, 22, 43, 5, HashTypeExact, 31000, 6);
-    EXPECT_EQ(table.Slots[12].score, 31000);
+    EXPECT_EQ(table.HashScore[12], 31000);
     StoreHash(table, 13, 1111, 1, 22, 43, 5, HashTypeExact, -31000, 6);
-    EXPECT_EQ(table.Slots[13].score, -31000);
+    EXPECT_EQ(table.HashScore[13], -31000);
 }
 
 // ---------------------------------------------------------------------------
@@ -128,14 +128,14 @@ TEST_F(HashTableTest, AgeingTakesOnePlyFromThePrimaryRegion) {
     StoreHash(table, 5, 1, 1, 22, 43, 5, HashTypeFailHigh, 100, 3);
     StoreHash(table, 6, 1, 1, 22, 43, 2, HashTypeFailLow, 100, 3);
     StoreHash(table, 6, 1, 1, 22, 43, 1, HashTypeFailLow, 100, 3);  // to 994
-    table.Slots[750].flags = 1 * 64 + 7;  // slot q itself is aged too
+    table.HashFlags[750] = 1 * 64 + 7;  // slot q itself is aged too
     AgeHash(table);
-    EXPECT_EQ(table.Slots[0].flags, 0 * 64 + 0);
-    EXPECT_EQ(table.Slots[5].flags, 1 * 64 + 4);
-    EXPECT_EQ(table.Slots[6].flags, 2 * 64 + 1);
-    EXPECT_EQ(table.Slots[750].flags, 1 * 64 + 6);
-    EXPECT_EQ(table.Slots[994].flags, 2 * 64 + 1) << "the secondary region is not aged";
-    EXPECT_EQ(table.Slots[100].flags, HashClearedFlags);
+    EXPECT_EQ(table.HashFlags[0], 0 * 64 + 0);
+    EXPECT_EQ(table.HashFlags[5], 1 * 64 + 4);
+    EXPECT_EQ(table.HashFlags[6], 2 * 64 + 1);
+    EXPECT_EQ(table.HashFlags[750], 1 * 64 + 6);
+    EXPECT_EQ(table.HashFlags[994], 2 * 64 + 1) << "the secondary region is not aged";
+    EXPECT_EQ(table.HashFlags[100], HashClearedFlags);
 }
 
 // ---------------------------------------------------------------------------
@@ -330,7 +330,7 @@ TEST_F(ProbeTest, SecondarySlotCutsWithItsOwnMove) {
     state.PlyBound[2] = 100;
     StoreHash(table, 10, 1111, 1, 22, 43, 5, HashTypeFailHigh, 50, 3);
     StoreHash(table, 10, 1111, 1, 22, 41, 4, HashTypeExact, 70, 3);
-    ASSERT_EQ(table.Slots[990].to, 41);
+    ASSERT_EQ(table.HashTo[990], 41);
     EXPECT_EQ(Top(3), 1);
     EXPECT_EQ(state.BestScore[3], 70);
     EXPECT_EQ(state.HashMove, (MovePair{22, 43})) << "the primary slot matched first";
