@@ -1,5 +1,8 @@
 #include "position/Keys.h"
 
+#include <bit>
+#include <cstring>
+
 #include "position/BoardScan.h"
 
 namespace tarvolen {
@@ -14,39 +17,74 @@ constexpr std::uint32_t EmptyBoardSum(const std::array<std::uint32_t, 64>& keys)
 constexpr std::uint32_t EmptyBoardLockSum = EmptyBoardSum(LockKeys);
 constexpr std::uint32_t EmptyBoardIndexSum = EmptyBoardSum(IndexKeys);
 
+// What the man on a square adds beyond an empty square: its code less
+// Empty, read in the normal orientation (the sums wrap at 32 bits, which
+// keeps the differences exact).  The turned board reads each square from
+// the opposite corner with the colours exchanged.
+template <bool Turned>
+inline std::uint32_t Change(PieceCode code) {
+    return static_cast<std::uint32_t>(Turned ? ColourSwap(code) : code) - Empty;
+}
+template <bool Turned>
+constexpr int KeyIndex(int row, int column) {
+    return Turned ? 63 - (8 * row + column) : 8 * row + column;
+}
+
+template <bool Turned>
+KeySums SumsOf(const Board& b) {
+    KeySums sums{EmptyBoardLockSum, EmptyBoardIndexSum};
+    ForEachOccupiedSquare(b, [&](int row, int column) {
+        const std::uint32_t change = Change<Turned>(b[SquareAt(row, column)]);
+        const int i = KeyIndex<Turned>(row, column);
+        sums.lock += change * LockKeys[i];
+        sums.index += change * IndexKeys[i];
+    });
+    return sums;
+}
+
+template <bool Turned>
+KeySums Updated(KeySums sums, const std::uint8_t* before, const Board& after) {
+    for (int row = 0; row < 8; ++row) {
+        std::uint64_t old;
+        std::memcpy(&old, before + SquareAt(row, 0), sizeof old);
+        std::uint64_t differ = old ^ boardscan::RowCells(after, row);
+        while (differ != 0) {
+            const int column = std::countr_zero(differ) >> 3;
+            differ &= ~(std::uint64_t{0xFF} << (8 * column));
+            const int square = SquareAt(row, column);
+            const std::uint32_t change = Change<Turned>(after[square]) - Change<Turned>(before[square]);
+            const int i = KeyIndex<Turned>(row, column);
+            sums.lock += change * LockKeys[i];
+            sums.index += change * IndexKeys[i];
+        }
+    }
+    return sums;
+}
+
 }  // namespace
 
-HashKey ComputeHashKey(const Position& pos, std::int32_t hashEntries, std::uint8_t side, std::uint8_t castle,
-                       std::uint8_t ep) {
-    // Every square adds its code times its keys, an empty square too.  The
-    // sums of the empty board are constants, so only the occupied squares
-    // are visited, each adding the difference its man makes (the sums wrap
-    // at 32 bits, which keeps the differences exact).
-    std::uint32_t lockSum = EmptyBoardLockSum;
-    std::uint32_t indexSum = EmptyBoardIndexSum;
-    const Board& b = pos.SearchBoard;
-    if (pos.Flipped == 0) {
-        ForEachOccupiedSquare(b, [&](int row, int column) {
-            const std::uint32_t change = static_cast<std::uint32_t>(b[SquareAt(row, column)]) - Empty;
-            const int i = 8 * row + column;
-            lockSum += change * LockKeys[i];
-            indexSum += change * IndexKeys[i];
-        });
-    } else {
-        // Read the turned board back into the normal orientation.
-        ForEachOccupiedSquare(b, [&](int row, int column) {
-            const std::uint32_t change = static_cast<std::uint32_t>(ColourSwap(b[SquareAt(row, column)])) - Empty;
-            const int i = 63 - (8 * row + column);
-            lockSum += change * LockKeys[i];
-            indexSum += change * IndexKeys[i];
-        });
+KeySums BoardKeySums(const Board& board, std::uint8_t flipped) {
+    return flipped == 0 ? SumsOf<false>(board) : SumsOf<true>(board);
+}
+
+KeySums UpdatedKeySums(KeySums sums, const std::uint8_t* before, const Board& after, std::uint8_t flipped) {
+    if constexpr (std::endian::native == std::endian::little)
+        return flipped == 0 ? Updated<false>(sums, before, after) : Updated<true>(sums, before, after);
+    else
+        return BoardKeySums(after, flipped);
+}
+
+HashKey KeyFromSums(KeySums sums, std::int32_t hashEntries, std::uint8_t side, std::uint8_t castle, std::uint8_t ep,
+                    std::uint8_t flipped) {
+    if (flipped != 0) {
+        // Side, castling and en passant in the normal orientation too.
         if (ep < 8) ep = static_cast<std::uint8_t>(7 - ep);
         castle = static_cast<std::uint8_t>((castle % 10) * 10 + castle / 10);
         side = static_cast<std::uint8_t>(1 - side);
     }
     const std::uint32_t extra = static_cast<std::uint32_t>(side) + castle + ep;
-    lockSum += extra;
-    indexSum += extra;
+    const std::uint32_t lockSum = sums.lock + extra;
+    const std::uint32_t indexSum = sums.index + extra;
 
     HashKey result;
     result.lock = static_cast<std::uint16_t>(lockSum % LockModulus);
@@ -60,6 +98,11 @@ HashKey ComputeHashKey(const Position& pos, std::int32_t hashEntries, std::uint8
     result.check = static_cast<std::uint8_t>(((indexSum / primary) + (lockSum / LockModulus)) % 255);
     result.key = indexSum % primary;
     return result;
+}
+
+HashKey ComputeHashKey(const Position& pos, std::int32_t hashEntries, std::uint8_t side, std::uint8_t castle,
+                       std::uint8_t ep) {
+    return KeyFromSums(BoardKeySums(pos.SearchBoard, pos.Flipped), hashEntries, side, castle, ep, pos.Flipped);
 }
 
 }  // namespace tarvolen

@@ -2,8 +2,8 @@
 // position on SearchBoard together with side to move, castling rights and
 // en-passant column.
 //
-// The keys are not incremental: every call sums over the 64 squares the piece
-// code (Empty included) times a fixed number of the square.  The sums are
+// Every square adds its piece code (Empty included) times a fixed number of
+// the square.  The sums are
 // formed in the normal orientation (rank 8 on row 0, file a on column 0, Black
 // as codes 1..6), so a position gives the same triple whichever way the board
 // is turned.
@@ -46,6 +46,25 @@ struct HashKey {
     std::uint16_t lock = 0;  // confirms a match
     std::uint8_t check = 0;  // confirms a match; depends on the table size too
 };
+
+// The two board sums of a position (each square's code times its key, in
+// the normal orientation), before side, castling and en passant are added.
+// They are sums, so a move changes them by what its changed squares change.
+struct KeySums {
+    std::uint32_t lock = 0;
+    std::uint32_t index = 0;
+    bool operator==(const KeySums&) const = default;
+};
+
+// The sums of a board, from scratch.
+KeySums BoardKeySums(const Board& board, std::uint8_t flipped);
+// The sums of 'after', given the sums of an earlier board whose playing
+// squares 'before' holds (laid out like a board): only the squares that
+// differ are looked at.
+KeySums UpdatedKeySums(KeySums sums, const std::uint8_t* before, const Board& after, std::uint8_t flipped);
+// The key triple of a position with these board sums.
+HashKey KeyFromSums(KeySums sums, std::int32_t hashEntries, std::uint8_t side, std::uint8_t castle, std::uint8_t ep,
+                    std::uint8_t flipped);
 
 // side: 1 when the top side is to move, 0 when the bottom side is.
 // castle, ep: the position's CastleRights and EpFile.

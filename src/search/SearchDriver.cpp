@@ -147,6 +147,7 @@ bool SearchDriver::PrepareRoot() {
         s.CheckExtensions[p] = 0;
         s.CheckCredit[p] = 0;
         s.PlyKey[p] = 0;
+        s.KeySumsKnown[p] = false;
         s.PlyLock[p] = 0;
         s.PlyLock8[p] = 0;
         s.ChildReturned[p] = false;

@@ -19,10 +19,21 @@ namespace tarvolen::detail {
 
 namespace {
 
+// The node's key.  When the parent formed its board sums, only the squares
+// in which the board differs from the parent's saved board are summed.
 template <Side S>
 void ComputeNodeKey(SearchContext& c, int p) {
-    const HashKey key = ComputeHashKey(c.pos, c.hash.HashEntries, SearchSide<S>::KeySide, c.pos.CastleRights[p],
-                                       c.pos.EpFile[p]);
+    const Position& pos = c.pos;
+    SearchState& s = c.s;
+    const KeySums sums = s.KeySumsKnown[p - 1]
+                             ? UpdatedKeySums(s.PlyKeySums[p - 1], pos.SquareBackup.data() + Position::BackupIndex(0, p - 1),
+                                            pos.SearchBoard, pos.Flipped)
+                             : BoardKeySums(pos.SearchBoard, pos.Flipped);
+    assert(sums == BoardKeySums(pos.SearchBoard, pos.Flipped));
+    s.PlyKeySums[p] = sums;
+    s.KeySumsKnown[p] = true;
+    const HashKey key =
+        KeyFromSums(sums, c.hash.HashEntries, SearchSide<S>::KeySide, pos.CastleRights[p], pos.EpFile[p], pos.Flipped);
     c.s.PlyKey[p] = key.key;
     c.s.PlyLock[p] = key.lock;
     c.s.PlyLock8[p] = key.check;
@@ -379,6 +390,7 @@ void SetUpNode(SearchContext& c, int p) {
 
     s.NullMoveMarker[p] = NullMoveStage::None;
     s.LegalCountdown[p] = CountdownOff;
+    s.KeySumsKnown[p] = false;
     if (s.SearchMoveIndex[p - 1] != 0 || p == 2) RestorePosition(pos, static_cast<std::uint8_t>(p - 1));
     pos.CastleRights[p] = pos.CastleRights[p - 1];
     pos.EpFile[p] = NoEnPassant;

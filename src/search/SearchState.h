@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "position/Generate.h"
+#include "position/Keys.h"
 #include "position/Position.h"
 
 namespace tarvolen {
@@ -70,6 +71,10 @@ struct SearchState {
     // in-check flags of the position, which the quiescence search leaves at 0
     // where it does not ask, this is known at every node that was set up.
     PlyArray<std::uint8_t> KingAttacked{};
+    // The board sums of the node's key, and whether this ply's node has
+    // formed them (a child then only adds what its move changed).
+    PlyArray<KeySums> PlyKeySums{};
+    PlyArray<bool> KeySumsKnown{};
     PlyArray<std::uint32_t> PlyKey{};
     PlyArray<std::uint16_t> PlyLock{};
     PlyArray<std::uint8_t> PlyLock8{};

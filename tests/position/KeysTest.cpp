@@ -107,6 +107,37 @@ TEST(HashKeys, RemovingAPieceChangesSumsByCodeMinusTenTimesKey) {
     EXPECT_EQ(k.check, (151474526 / 656250 + 16402628 / 65500) % 255);
 }
 
+// After every move of both sides (castling, en passant, promotions and
+// captures among them), in both orientations, the sums updated from the
+// saved board equal the sums formed from scratch.
+TEST(HashKeys, UpdatedSumsEqualSumsFromScratch) {
+    const char* fens[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                          "4k3/8/8/3pP3/8/8/8/4K3 w - d6"};
+    for (const char* fen : fens) {
+        for (const bool turned : {false, true}) {
+            auto pos = turned ? Turned(fen) : FromFen(fen);
+            for (const bool top : {true, false}) {
+                SavePosition(*pos, 1);
+                const std::uint8_t* saved = pos->SquareBackup.data() + Position::BackupIndex(0, 1);
+                const KeySums before = BoardKeySums(pos->SearchBoard, pos->Flipped);
+                const std::uint8_t last = top ? GenerateTopMoves(*pos, OrderingHints{}, 1)
+                                              : GenerateBottomMoves(*pos, OrderingHints{}, 1);
+                ASSERT_NE(last, NoMoves);
+                for (int i = 0; i <= last; ++i) {
+                    MakeMove(*pos, static_cast<std::uint8_t>(i), 1);
+                    EXPECT_EQ(UpdatedKeySums(before, saved, pos->SearchBoard, pos->Flipped),
+                              BoardKeySums(pos->SearchBoard, pos->Flipped))
+                        << fen << " slot " << i << " turned " << turned;
+                    RestorePosition(*pos, 1);
+                }
+                // An unchanged board changes nothing.
+                EXPECT_EQ(UpdatedKeySums(before, saved, pos->SearchBoard, pos->Flipped), before);
+            }
+        }
+    }
+}
+
 // Legal moves of the side to move at ply 1 as (from, to, promotion).
 std::vector<testing::Listed> LegalMoves(Position& pos) {
     const bool top = pos.topToMove();
