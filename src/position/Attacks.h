@@ -129,6 +129,23 @@ inline std::uint8_t ManAttacks(const Board& board, int at, int s) {
     }
 }
 
+// 1 when the move side S has just made from 'from' to 'to' attacks the
+// enemy king on square 'king', which was not attacked before it (what the
+// full count would say, AttackCount<S>(board, king) != 0).  Only the man on
+// the to-square and the lines through the squares the move emptied can
+// have changed: the from-square, and the square of a pawn taken en
+// passant.  Castling moves a rook as well and takes the full count.
+template <Side S>
+inline std::uint8_t MoveGivesCheck(const Board& board, int king, int from, int to) {
+    using T = SideTraits<S>;
+    const PieceCode piece = board[to];
+    if (piece == T::King && (to - from == 2 || from - to == 2)) return AttackCount<S>(board, king) != 0 ? 1 : 0;
+    if (ManAttacks<S>(board, to, king) != 0 || SliderAttacksThrough<S>(board, king, from) != 0) return 1;
+    if (piece == T::Pawn && (to - from == T::CaptureFirst || to - from == T::CaptureSecond))
+        return SliderAttacksThrough<S>(board, king, to - T::Forward);
+    return 0;
+}
+
 inline std::uint8_t TopAttackCount(const Board& board, int s) { return AttackCount<Side::Top>(board, s); }
 inline std::uint8_t BottomAttackCount(const Board& board, int s) { return AttackCount<Side::Bottom>(board, s); }
 

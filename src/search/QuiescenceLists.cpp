@@ -11,6 +11,7 @@
 #include "search/QuiescenceLists.h"
 
 #include <array>
+#include <cassert>
 
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
@@ -172,7 +173,11 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     int q = selected == NoMoves ? -1 : selected;
     for (int i = q + 1; i <= last; ++i) {
         MakeMove(pos, static_cast<std::uint8_t>(i), p);
-        if (AttackCount<S>(pos.SearchBoard, enemyKing) != 0) {
+        // The enemy king stands unattacked before the move (its side's move
+        // to here was legal), so only what the move changed can check it.
+        const std::uint8_t checks = MoveGivesCheck<S>(pos.SearchBoard, enemyKing, list.from(i), list.to(i));
+        assert(checks == (AttackCount<S>(pos.SearchBoard, enemyKing) != 0 ? 1 : 0));
+        if (checks != 0) {
             ++q;
             list.from(q) = list.from(i);
             list.to(q) = list.to(i);

@@ -79,9 +79,7 @@ ArrivalChecks TestArrival(SearchContext& c, int p) {
                 assert(AttackCount<S>(b, moverKing) != 0);
                 return result;
             }
-            result.ownAttacked = ManAttacks<M>(b, to, ownKing);
-            if (result.ownAttacked == 0) result.ownAttacked = SliderAttacksThrough<M>(b, ownKing, from);
-            if (result.ownAttacked == 0 && passed != 0) result.ownAttacked = SliderAttacksThrough<M>(b, ownKing, passed);
+            result.ownAttacked = MoveGivesCheck<M>(b, ownKing, from, to);
             // Builds with assertions hold both answers against the full counts.
             assert(result.moverAttacked == 0 && AttackCount<S>(b, moverKing) == 0);
             assert(result.ownAttacked == (AttackCount<M>(b, ownKing) != 0 ? 1 : 0));
