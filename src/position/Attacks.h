@@ -146,6 +146,81 @@ inline std::uint8_t MoveGivesCheck(const Board& board, int king, int from, int t
     return 0;
 }
 
+namespace detail {
+// The ray walk of SliderAttacksAlong on the board as it will be after a
+// move: 'from' (and 'passed', the square of a pawn taken en passant, or 0)
+// read as empty, 'to' as holding 'placed'.
+template <Side S>
+inline std::uint8_t SliderAttacksAlongAfter(const Board& board, int s, int step, int from, int to, PieceCode placed,
+                                            int passed) {
+    using T = SideTraits<S>;
+    int t = s + step;
+    PieceCode code;
+    for (;;) {
+        if (t == to) {
+            code = placed;
+            break;
+        }
+        if (board[t] != Empty && t != from && t != passed) {
+            code = board[t];
+            break;
+        }
+        t += step;
+    }
+    const bool straight = step == 10 || step == -10 || step == 1 || step == -1;
+    return (code == T::Queen || code == (straight ? T::Rook : T::Bishop)) ? 1 : 0;
+}
+}  // namespace detail
+
+// MoveGivesCheck asked before the move is made, for any move of side S but
+// castling: 1 when the move from 'from' to 'to' (promoting to 'promotion'
+// as MakeMove reads it) will attack the enemy king on 'king', which is not
+// attacked now.
+template <Side S>
+inline std::uint8_t MoveWouldCheck(const Board& board, int king, int from, int to, std::uint8_t promotion) {
+    using T = SideTraits<S>;
+    const PieceCode piece = board[from];
+    PieceCode placed = piece;
+    int passed = 0;
+    if (piece == T::Pawn) {
+        if (T::OnPromotionRow(to))
+            placed = (promotion >= T::Knight && promotion <= T::Queen) ? promotion : T::DefaultPromotion;
+        if ((to - from == T::EpTowardLowerColumn || to - from == T::EpTowardHigherColumn) && board[to] == Empty)
+            passed = to - T::Forward;
+    }
+    const int delta = to - king;
+    switch (placed - T::Pawn) {
+        case 0:
+            if (delta == T::PawnAttackFrom1 || delta == T::PawnAttackFrom2) return 1;
+            break;
+        case 1:
+            if (delta == 21 || delta == -21 || delta == 19 || delta == -19 || delta == 12 || delta == -12 ||
+                delta == 8 || delta == -8)
+                return 1;
+            break;
+        case 5:
+            if (delta == 1 || delta == -1 || delta == 9 || delta == -9 || delta == 10 || delta == -10 || delta == 11 ||
+                delta == -11)
+                return 1;
+            break;
+        default: {
+            const int step = LineStep(delta);
+            if (step != 0 && detail::SliderAttacksAlongAfter<S>(board, king, step, from, to, placed, passed) != 0)
+                return 1;
+            break;
+        }
+    }
+    const int step = LineStep(from - king);
+    if (step != 0 && detail::SliderAttacksAlongAfter<S>(board, king, step, from, to, placed, passed) != 0) return 1;
+    if (passed != 0) {
+        const int passedStep = LineStep(passed - king);
+        if (passedStep != 0 &&
+            detail::SliderAttacksAlongAfter<S>(board, king, passedStep, from, to, placed, passed) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 inline std::uint8_t TopAttackCount(const Board& board, int s) { return AttackCount<Side::Top>(board, s); }
 inline std::uint8_t BottomAttackCount(const Board& board, int s) { return AttackCount<Side::Bottom>(board, s); }
 

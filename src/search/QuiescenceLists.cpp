@@ -171,18 +171,31 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
     int q = selected == NoMoves ? -1 : selected;
+    // The enemy king stands unattacked (its side's move to here was legal),
+    // so a move checks it only through what the move changes: that is read
+    // off the board as it stands, without making the move.  Castling moves a
+    // rook too and is made and counted in full.
+    const Board& b = pos.SearchBoard;
     for (int i = q + 1; i <= last; ++i) {
-        MakeMove(pos, static_cast<std::uint8_t>(i), p);
-        // The enemy king stands unattacked before the move (its side's move
-        // to here was legal), so only what the move changed can check it.
-        const std::uint8_t checks = MoveGivesCheck<S>(pos.SearchBoard, enemyKing, list.from(i), list.to(i));
-        assert(checks == (AttackCount<S>(pos.SearchBoard, enemyKing) != 0 ? 1 : 0));
+        const int from = list.from(i), to = list.to(i);
+        std::uint8_t checks;
+        if (b[from] == SideTraits<S>::King && (to - from == 2 || from - to == 2)) {
+            MakeMove(pos, static_cast<std::uint8_t>(i), p);
+            checks = AttackCount<S>(b, enemyKing) != 0 ? 1 : 0;
+            UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
+        } else {
+            checks = MoveWouldCheck<S>(b, enemyKing, from, to, list.promotion(i));
+#ifndef NDEBUG
+            MakeMove(pos, static_cast<std::uint8_t>(i), p);
+            assert(checks == (AttackCount<S>(b, enemyKing) != 0 ? 1 : 0));
+            UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
+#endif
+        }
         if (checks != 0) {
             ++q;
             list.from(q) = list.from(i);
             list.to(q) = list.to(i);
         }
-        UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
     }
     if (q != -1) pos.LastMoveIndex[p] = static_cast<std::uint8_t>(q);
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "position/Generate.h"
+#include "position/MakeMove.h"
 #include "position/PositionFixture.h"
 
 namespace tarvolen {
@@ -131,6 +133,58 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"KnightTooFar", {{33, BottomKnight}, {55, TopKing}}, 55, 33, 0, 33, 0},
         LineCase{"KingNextToTheSquare", {{44, BottomKing}, {55, TopKing}}, 55, 44, 0, 44, 1}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// For every move but castling, of both sides, in both orientations: the
+// check test before the move (MoveWouldCheck) and the one after it
+// (MoveGivesCheck) agree with the full count on the board after the move.
+// The positions are rich in en passant, promotions, discovered and
+// double checks.
+TEST(MoveChecks, AgreeWithTheFullCountAfterTheMove) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "8/4k3/8/2pP4/8/B7/8/4K3 w - c6 0 1",    // en passant checks through the pawn taken
+        "4k3/8/8/3pP3/8/8/8/4R1K1 w - d6 0 1",   // ... through the capturing pawn's square
+        "3r4/2P1k3/8/8/8/8/5p2/R3K1R1 w - - 0 1",  // promotions that check
+        "4k3/8/4N3/8/8/8/8/4R1K1 w - - 0 1",     // discovered checks by the knight
+        "k7/8/8/3B4/8/8/8/R3K3 w - - 0 1",
+        "8/8/3k4/8/r2Pp2K/8/8/8 b - d3 0 1",     // both squares en passant empties
+    };
+    for (const char* fen : fens) {
+        for (const std::uint8_t flipped : {0, 1}) {
+            auto pos = testing::InOrientation(fen, flipped);
+            for (const bool top : {true, false}) {
+                const int enemyKing =
+                    top ? FindKing<Side::Bottom>(pos->SearchBoard) : FindKing<Side::Top>(pos->SearchBoard);
+                // Only a side whose enemy king stands unattacked is asked.
+                if (top ? TopAttackCount(pos->SearchBoard, enemyKing) : BottomAttackCount(pos->SearchBoard, enemyKing))
+                    continue;
+                SavePosition(*pos, 1);
+                const std::uint8_t last =
+                    top ? GenerateTopMoves(*pos, OrderingHints{}, 1) : GenerateBottomMoves(*pos, OrderingHints{}, 1);
+                ASSERT_NE(last, NoMoves) << fen;
+                for (int i = 0; i <= last; ++i) {
+                    const int from = pos->Moves.from(i, 1), to = pos->Moves.to(i, 1);
+                    const std::uint8_t promotion = pos->Moves.promotion(i, 1);
+                    const bool castling = (pos->SearchBoard[from] == TopKing || pos->SearchBoard[from] == BottomKing) &&
+                                          (to - from == 2 || from - to == 2);
+                    const Board& b = pos->SearchBoard;
+                    const int before = top ? MoveWouldCheck<Side::Top>(b, enemyKing, from, to, promotion)
+                                           : MoveWouldCheck<Side::Bottom>(b, enemyKing, from, to, promotion);
+                    MakeMove(*pos, static_cast<std::uint8_t>(i), 1);
+                    const int full = (top ? TopAttackCount(b, enemyKing) : BottomAttackCount(b, enemyKing)) != 0;
+                    const int after = top ? MoveGivesCheck<Side::Top>(b, enemyKing, from, to)
+                                          : MoveGivesCheck<Side::Bottom>(b, enemyKing, from, to);
+                    EXPECT_EQ(after, full) << fen << " " << from << "-" << to << " flipped " << int(flipped);
+                    if (!castling) {
+                        EXPECT_EQ(before, full) << fen << " " << from << "-" << to << " flipped " << int(flipped);
+                    }
+                    RestorePosition(*pos, 1);
+                }
+            }
+        }
+    }
+}
 
 TEST(KingInCheck, NoKingCountsAsCheck) {
     auto pos = FromSquares({{95, BottomKing}});
