@@ -87,11 +87,13 @@ PieceCode MakeSideMove(Position& pos, int from, int to, std::uint8_t promotion, 
     // Landing on an enemy corner takes the rook standing there (if any): the
     // enemy loses castling on that side, so that no other rook reaching the
     // corner later could use the right.
-    const int enemyDigit = CastleDigit<Opposite(S)>(pos.CastleRights[next]);
-    if ((enemyDigit & 1) != 0 && to == KingSideCorner<Opposite(S)>(pos.Flipped))
-        pos.CastleRights[next] = static_cast<std::uint8_t>(pos.CastleRights[next] - O::CastleDigitUnit);
-    if ((enemyDigit & 2) != 0 && to == QueenSideCorner<Opposite(S)>(pos.Flipped))
-        pos.CastleRights[next] = static_cast<std::uint8_t>(pos.CastleRights[next] - 2 * O::CastleDigitUnit);
+    if (to == KingSideCorner<Opposite(S)>(pos.Flipped) || to == QueenSideCorner<Opposite(S)>(pos.Flipped)) {
+        const int enemyDigit = CastleDigit<Opposite(S)>(pos.CastleRights[next]);
+        if ((enemyDigit & 1) != 0 && to == KingSideCorner<Opposite(S)>(pos.Flipped))
+            pos.CastleRights[next] = static_cast<std::uint8_t>(pos.CastleRights[next] - O::CastleDigitUnit);
+        if ((enemyDigit & 2) != 0 && to == QueenSideCorner<Opposite(S)>(pos.Flipped))
+            pos.CastleRights[next] = static_cast<std::uint8_t>(pos.CastleRights[next] - 2 * O::CastleDigitUnit);
+    }
     return placed;
 }
 

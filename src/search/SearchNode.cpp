@@ -41,12 +41,13 @@ void ComputeNodeKey(SearchContext& c, int p) {
 
 // The two check tests of an arriving move: whether it left its mover's king
 // attacked (the move is then illegal) and whether the side to move is in
-// check.  A move that is neither a king move nor made in check can only
-// expose its own king along the line through a square it emptied (its
-// from-square, or the pawn taken en passant); and, since the side to move
-// was not in check before it, it gives check only from its to-square or
-// along such a line.  King moves, null moves and whatever a root position
-// not reached by a legal move may hold take the full attack count.
+// check.  A move that is not a king move, made by a side not in check, can
+// only expose its own king along the line through a square it emptied (its
+// from-square, or the pawn taken en passant); other moves take the full
+// count for that.  The side to move was not in check before any move (its
+// own move to the parent was legal), so the move checks it only through
+// what it changed (MoveGivesCheck).  Null moves, and roots where the side
+// not to move stands in check, take the full counts.
 struct ArrivalChecks {
     std::uint8_t moverAttacked = 0;
     std::uint8_t ownAttacked = 0;
@@ -62,11 +63,11 @@ ArrivalChecks TestArrival(SearchContext& c, int p) {
     const int ownKing = OwnKing<S>(pos, p);
     const int moverKing = OtherKing<S>(pos, p);
     ArrivalChecks result;
-    if (s.ShortCheckTests && s.NullMoveMarker[p - 1] != NullMoveStage::NullMove && s.KingAttacked[p - 1] == 0) {
+    if (s.ShortCheckTests && s.NullMoveMarker[p - 1] != NullMoveStage::NullMove) {
         const int slot = s.SearchMoveIndex[p - 1];
         const int from = pos.Moves.from(slot, p - 1);
         const int to = pos.Moves.to(slot, p - 1);
-        if (b[to] != MT::King) {
+        if (s.KingAttacked[p - 1] == 0 && b[to] != MT::King) {
             // A pawn's diagonal step may have taken en passant: the square
             // behind its to-square may have been emptied as well.
             const int passed = b[to] == MT::Pawn && (to - from == MT::CaptureFirst || to - from == MT::CaptureSecond)
@@ -75,16 +76,15 @@ ArrivalChecks TestArrival(SearchContext& c, int p) {
             result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, from);
             if (result.moverAttacked == 0 && passed != 0)
                 result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, passed);
-            if (result.moverAttacked != 0) {
-                assert(AttackCount<S>(b, moverKing) != 0);
-                return result;
-            }
-            result.ownAttacked = MoveGivesCheck<M>(b, ownKing, from, to);
-            // Builds with assertions hold both answers against the full counts.
-            assert(result.moverAttacked == 0 && AttackCount<S>(b, moverKing) == 0);
-            assert(result.ownAttacked == (AttackCount<M>(b, ownKing) != 0 ? 1 : 0));
-            return result;
+            // Builds with assertions hold the answer against the full count.
+            assert(result.moverAttacked == (AttackCount<S>(b, moverKing) != 0 ? 1 : 0));
+        } else {
+            result.moverAttacked = AttackCount<S>(b, moverKing);
         }
+        if (result.moverAttacked != 0) return result;
+        result.ownAttacked = MoveGivesCheck<M>(b, ownKing, from, to);
+        assert(result.ownAttacked == (AttackCount<M>(b, ownKing) != 0 ? 1 : 0));
+        return result;
     }
     result.moverAttacked = AttackCount<S>(b, moverKing);
     if (result.moverAttacked == 0) result.ownAttacked = AttackCount<M>(b, ownKing) != 0 ? 1 : 0;
