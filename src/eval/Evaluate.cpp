@@ -8,6 +8,7 @@
 
 #include "eval/EvalTables.h"
 #include "eval/EvalTerms.h"
+#include "eval/Mobility.h"
 #include "position/BoardScan.h"
 #include "position/Keys.h"
 #include "position/PieceValues.h"
@@ -16,29 +17,11 @@ namespace tarvolen {
 
 namespace {
 
-constexpr std::array<int, 4> RookRays{+10, +1, -10, -1};
-constexpr std::array<int, 4> BishopRays{+11, +9, -11, -9};
 constexpr std::array<int, 8> KnightJumps{+8, -8, +12, -12, +19, -19, +21, -21};
 
 template <Side S>
 constexpr const PieceClassTable& MobilityWeight() {
     return S == Side::Top ? TopMobilityWeight : BottomMobilityWeight;
-}
-
-// Squares a slider sees along its rays: every empty square 1, the square that
-// stops the ray 2 for an enemy piece and 0 for an own piece or the border.
-template <Side S>
-int SliderMobility(const Board& board, int square, const std::array<int, 4>& rays) {
-    int count = 0;
-    for (const int step : rays) {
-        int target = square + step;
-        while (board[target] == Empty) {
-            ++count;
-            target += step;
-        }
-        count += MobilityWeight<S>()[board[target]];
-    }
-    return count;
 }
 
 template <Side S>
@@ -114,8 +97,8 @@ inline void Append(std::uint8_t& count, std::array<ColumnRow, MaxListedPieces>& 
 // One side's men, kind by kind.  Sums are order-free; the lists and the
 // bishop pair follow the scan order within each kind, as the sets give it.
 template <Side S, bool Full>
-void ScanSide(const Board& board, const MenByCode& byCode, SideRecord& me, int& positional, int& mobility,
-              std::uint32_t& pawnSum1, std::uint32_t& pawnSum2) {
+void ScanSide(const Board& board, const MenByCode& byCode, std::uint64_t occupied, std::uint64_t enemy, SideRecord& me,
+              int& positional, int& mobility, std::uint32_t& pawnSum1, std::uint32_t& pawnSum2) {
     using V = EvalSide<S>;
     using T = SideTraits<S>;
     int units = 0;
@@ -140,7 +123,7 @@ void ScanSide(const Board& board, const MenByCode& byCode, SideRecord& me, int& 
         ++menCount;
         Append(me.rookCount, me.rooks, idx);
         pst += RookSquareTable[V::TableIndex(idx)];
-        if constexpr (Full) mob += SliderMobility<S>(board, SquareOfIdx(idx), RookRays);
+        if constexpr (Full) mob += mobility::RookMobility(idx, occupied, enemy);
     });
 
     me.bishopCount = 0;
@@ -152,7 +135,7 @@ void ScanSide(const Board& board, const MenByCode& byCode, SideRecord& me, int& 
         if (me.bishopCount == 2) pst += 14;  // the pair; a third bishop earns nothing more
         if constexpr (Full) {
             const int square = SquareOfIdx(idx);
-            mob += SliderMobility<S>(board, square, BishopRays);
+            mob += mobility::BishopMobility(idx, occupied, enemy);
             // Pieces on the neighbouring diagonal squares hem the bishop in.
             pst -= IsAnyPiece[board[square - 11]] + IsAnyPiece[board[square - 9]] + IsAnyPiece[board[square + 9]] +
                    IsAnyPiece[board[square + 11]];
@@ -197,8 +180,16 @@ void ScanMen(const Board& board, const MenByCode& byCode, ScanRecord& record, st
     int pieceSquare = 0;
     int mobility = 0;
     std::uint32_t pawnSum1 = 0, pawnSum2 = 0;
-    ScanSide<Side::Top, Full>(board, byCode, record.side[0], pieceSquare, mobility, pawnSum1, pawnSum2);
-    ScanSide<Side::Bottom, Full>(board, byCode, record.side[1], pieceSquare, mobility, pawnSum1, pawnSum2);
+    std::uint64_t topMen = 0, bottomMen = 0;
+    for (int k = 0; k < 6; ++k) {
+        topMen |= byCode[TopPawn + k];
+        bottomMen |= byCode[BottomPawn + k];
+    }
+    const std::uint64_t occupied = topMen | bottomMen;
+    ScanSide<Side::Top, Full>(board, byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnSum1,
+                              pawnSum2);
+    ScanSide<Side::Bottom, Full>(board, byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnSum1,
+                                 pawnSum2);
     AddTo(positional, pieceSquare);
     record.mobility = static_cast<std::int16_t>(mobility);
     record.pawnSum1 = pawnSum1;

@@ -1,0 +1,121 @@
+// Mobility from square sets.  A set holds one bit per playing square,
+// idx = 8 x row + column (row 0 at the top).
+//
+// A slider's mobility along a line (a row, a column or a diagonal) is, for
+// each of its two rays, the empty squares it crosses plus the weight of the
+// square that stops it: 2 for an enemy piece, 0 for an own piece or the edge
+// of the board.  So the count depends only on the slider's place on the line
+// and on the line's occupancy, which the tables below answer at once; the
+// stoppers are then checked against the enemy's men.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tarvolen::mobility {
+
+// The eight squares of a line as the bits of a byte.  Rows: bit = column.
+// Columns: bit = row.  Diagonals: bit = column, with the bits of columns the
+// diagonal does not reach set, as if blocked by the edge.
+struct LineEntry {
+    std::uint8_t empties;   // empty squares on both rays
+    std::uint8_t stoppers;  // the first occupied square of each ray (edge: none)
+};
+using LineTable = std::array<std::array<LineEntry, 256>, 8>;
+
+inline constexpr LineTable Lines = [] {
+    LineTable t{};
+    for (int pos = 0; pos < 8; ++pos) {
+        for (int occupied = 0; occupied < 256; ++occupied) {
+            int empties = 0;
+            int stoppers = 0;
+            for (const int step : {+1, -1}) {
+                int p = pos + step;
+                while (p >= 0 && p <= 7 && ((occupied >> p) & 1) == 0) {
+                    ++empties;
+                    p += step;
+                }
+                if (p >= 0 && p <= 7) stoppers |= 1 << p;
+            }
+            t[pos][occupied] = LineEntry{static_cast<std::uint8_t>(empties), static_cast<std::uint8_t>(stoppers)};
+        }
+    }
+    return t;
+}();
+
+// Bits set in a byte.
+inline constexpr std::array<std::uint8_t, 256> BitsInByte = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i) t[b] += static_cast<std::uint8_t>((b >> i) & 1);
+    return t;
+}();
+
+inline constexpr std::uint64_t ColumnA = 0x0101010101010101ULL;
+
+// The squares of the two diagonals through each square: rising (row and
+// column grow together, step +9 in idx) and falling (row grows as column
+// shrinks, step +7), the square itself included; and the bits of the
+// columns each diagonal does not reach.
+struct Diagonals {
+    std::array<std::uint64_t, 64> rising{}, falling{};
+    std::array<std::uint8_t, 64> risingOff{}, fallingOff{};
+};
+inline constexpr Diagonals DiagonalSets = [] {
+    Diagonals d;
+    for (int idx = 0; idx < 64; ++idx) {
+        const int row = idx / 8, column = idx % 8;
+        std::uint8_t risingOn = 0, fallingOn = 0;
+        for (int c = 0; c < 8; ++c) {
+            const int rr = row + (c - column);  // rising diagonal
+            if (rr >= 0 && rr <= 7) {
+                d.rising[idx] |= std::uint64_t{1} << (8 * rr + c);
+                risingOn = static_cast<std::uint8_t>(risingOn | (1 << c));
+            }
+            const int fr = row - (c - column);  // falling diagonal
+            if (fr >= 0 && fr <= 7) {
+                d.falling[idx] |= std::uint64_t{1} << (8 * fr + c);
+                fallingOn = static_cast<std::uint8_t>(fallingOn | (1 << c));
+            }
+        }
+        d.risingOff[idx] = static_cast<std::uint8_t>(~risingOn);
+        d.fallingOff[idx] = static_cast<std::uint8_t>(~fallingOn);
+    }
+    return d;
+}();
+
+// The occupancy byte of a row, a column and a diagonal (its bits by column).
+inline std::uint32_t RowByte(std::uint64_t set, int row) { return static_cast<std::uint32_t>((set >> (8 * row)) & 0xFF); }
+inline std::uint32_t ColumnByte(std::uint64_t set, int column) {
+    // Row r's bit lands on bit 56 + r; the products never overlap, so no carry.
+    return static_cast<std::uint32_t>((((set >> column) & ColumnA) * 0x0102040810204080ULL) >> 56);
+}
+inline std::uint32_t DiagonalByte(std::uint64_t set, std::uint64_t diagonal) {
+    // A diagonal has one square per column: adding its eight row shifts puts
+    // each square's bit on its column's bit of the top byte, without overlap.
+    return static_cast<std::uint32_t>(((set & diagonal) * ColumnA) >> 56);
+}
+
+// Mobility along one line for a slider at place pos: the line's occupancy
+// (with the unreachable columns set) and the enemy's men on it.
+inline int LineMobility(int pos, std::uint32_t occupied, std::uint32_t enemy) {
+    const LineEntry e = Lines[pos][occupied];
+    return e.empties + 2 * BitsInByte[e.stoppers & enemy];
+}
+
+inline int RookMobility(int idx, std::uint64_t occupied, std::uint64_t enemy) {
+    const int row = idx >> 3, column = idx & 7;
+    return LineMobility(column, RowByte(occupied, row), RowByte(enemy, row)) +
+           LineMobility(row, ColumnByte(occupied, column), ColumnByte(enemy, column));
+}
+
+inline int BishopMobility(int idx, std::uint64_t occupied, std::uint64_t enemy) {
+    const int column = idx & 7;
+    const std::uint64_t rising = DiagonalSets.rising[idx], falling = DiagonalSets.falling[idx];
+    return LineMobility(column, DiagonalByte(occupied, rising) | DiagonalSets.risingOff[idx],
+                        DiagonalByte(enemy, rising)) +
+           LineMobility(column, DiagonalByte(occupied, falling) | DiagonalSets.fallingOff[idx],
+                        DiagonalByte(enemy, falling));
+}
+
+}  // namespace tarvolen::mobility
