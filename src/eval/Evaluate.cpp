@@ -31,17 +31,10 @@ int KnightMobility(const Board& board, int square) {
     return count / 2;
 }
 
-template <Side S>
-int PawnMobility(const Board& board, int square) {
-    using T = SideTraits<S>;
-    return IsEmpty[board[square + T::Forward]] + 2 * T::Enemy[board[square + T::CaptureFirst]] +
-           2 * T::Enemy[board[square + T::CaptureSecond]];
-}
-
 // The men of a position by piece code: for each code the set of its squares
 // as bits idx = 8 x row + column.  Walking a set from its lowest bit visits
 // that kind's men in scan order (row by row, column by column).
-using MenByCode = std::array<std::uint64_t, BottomKing + 1>;
+using MenByCode = std::array<SquareSet, BottomKing + 1>;
 
 // What one walk over the occupied squares learns: the material balance, the
 // number of men and where each kind stands.  The lazy exit needs only the
@@ -62,42 +55,35 @@ void TakeCensus(const Board& board, Census& census) {
         assert(code <= BottomKing);
         material += PieceValue[code];
         men += IsAnyPiece[code];
-        census.byCode[code] |= std::uint64_t{1} << (8 * row + column);
+        census.byCode[code] |= IdxBit(8 * row + column);
     });
     census.material = static_cast<std::int16_t>(material);
     census.men = men;
 }
 
-constexpr int SquareOfIdx(int idx) { return 21 + idx + 2 * (idx >> 3); }
-constexpr ColumnRow ColumnRowOf(int idx) {
-    return ColumnRow{static_cast<std::uint8_t>(idx & 7), static_cast<std::uint8_t>(idx >> 3)};
-}
-
-// Calls visit(idx) for every bit of the set, lowest first.
+// Calls visit(idx) for every square of the set, in scan order.
 template <typename Visit>
-inline void ForEachIdx(std::uint64_t set, Visit&& visit) {
+inline void ForEachIdx(SquareSet set, Visit&& visit) {
     while (set != 0) {
-        const int idx = std::countr_zero(set);
-        set &= set - 1;
+        const int idx = FirstIdx(set);
+        set = WithoutFirst(set);
         visit(idx);
     }
 }
 
-// The highest bit of a non-empty set: the last man of a kind in scan order.
-inline int LastIdx(std::uint64_t set) { return 63 - std::countl_zero(set); }
-
-// Appends to a piece list; a side has at most 15 men besides its king, so
-// the list never fills on a real board.
-inline void Append(std::uint8_t& count, std::array<ColumnRow, MaxListedPieces>& list, int idx) {
-    if (count >= MaxListedPieces) return;
-    list[count] = ColumnRowOf(idx);
-    ++count;
+// Rooks, bishops and knights beyond the first MaxListedPieces of a kind are
+// not listed (no real board has them).
+inline SquareSet Listed(SquareSet set, int count) {
+    return count > MaxListedPieces ? FirstSquares(set, MaxListedPieces) : set;
+}
+inline std::uint8_t ListedCount(int count) {
+    return static_cast<std::uint8_t>(count > MaxListedPieces ? MaxListedPieces : count);
 }
 
-// One side's men, kind by kind.  Sums are order-free; the lists and the
-// bishop pair follow the scan order within each kind, as the sets give it.
+// One side's men, kind by kind.  Sums are order-free; the bishop pair goes
+// to the second bishop in scan order, as the set gives it.
 template <Side S, bool Full>
-void ScanSide(const Board& board, const MenByCode& byCode, std::uint64_t occupied, std::uint64_t enemy, SideRecord& me,
+void ScanSide(const Board& board, const MenByCode& byCode, SquareSet occupied, SquareSet enemy, SideRecord& me,
               int& positional, int& mobility, std::uint32_t& pawnSum1, std::uint32_t& pawnSum2) {
     using V = EvalSide<S>;
     using T = SideTraits<S>;
@@ -106,10 +92,11 @@ void ScanSide(const Board& board, const MenByCode& byCode, std::uint64_t occupie
     int pst = 0;
     int mob = 0;
 
-    const std::uint64_t kings = byCode[T::King];
+    const SquareSet kings = byCode[T::King];
     me.king = kings != 0 ? ColumnRowOf(LastIdx(kings)) : ColumnRow{};
 
-    const std::uint64_t queens = byCode[T::Queen];
+    const SquareSet queens = byCode[T::Queen];
+    me.queens = queens;
     me.hasQueen = queens != 0 ? 1 : 0;
     me.queen = queens != 0 ? ColumnRowOf(LastIdx(queens)) : ColumnRow{};
     ForEachIdx(queens, [&](int) {
@@ -117,51 +104,58 @@ void ScanSide(const Board& board, const MenByCode& byCode, std::uint64_t occupie
         ++menCount;
     });
 
-    me.rookCount = 0;
-    ForEachIdx(byCode[T::Rook], [&](int idx) {
-        units += RookUnits;
-        ++menCount;
-        Append(me.rookCount, me.rooks, idx);
+    const SquareSet rooks = byCode[T::Rook];
+    int rookCount = 0;
+    ForEachIdx(rooks, [&](int idx) {
+        ++rookCount;
         pst += RookSquareTable[V::TableIndex(idx)];
         if constexpr (Full) mob += mobility::RookMobility(idx, occupied, enemy);
     });
+    units += RookUnits * rookCount;
+    menCount += rookCount;
+    me.rooks = Listed(rooks, rookCount);
+    me.rookCount = ListedCount(rookCount);
 
-    me.bishopCount = 0;
-    ForEachIdx(byCode[T::Bishop], [&](int idx) {
-        units += BishopUnits;
-        ++menCount;
-        Append(me.bishopCount, me.bishops, idx);
+    const SquareSet bishops = byCode[T::Bishop];
+    int bishopCount = 0;
+    ForEachIdx(bishops, [&](int idx) {
+        ++bishopCount;
         pst += BishopSquareTable[V::TableIndex(idx)];
-        if (me.bishopCount == 2) pst += 14;  // the pair; a third bishop earns nothing more
         if constexpr (Full) {
-            const int square = SquareOfIdx(idx);
             mob += mobility::BishopMobility(idx, occupied, enemy);
             // Pieces on the neighbouring diagonal squares hem the bishop in.
+            const int square = SquareOfIdx(idx);
             pst -= IsAnyPiece[board[square - 11]] + IsAnyPiece[board[square - 9]] + IsAnyPiece[board[square + 9]] +
                    IsAnyPiece[board[square + 11]];
         }
     });
+    if (bishopCount >= 2) pst += 14;  // the pair, on the second bishop; a third earns nothing more
+    units += BishopUnits * bishopCount;
+    menCount += bishopCount;
+    me.bishops = Listed(bishops, bishopCount);
+    me.bishopCount = ListedCount(bishopCount);
 
-    me.knightCount = 0;
-    ForEachIdx(byCode[T::Knight], [&](int idx) {
-        units += KnightUnits;
-        ++menCount;
-        Append(me.knightCount, me.knights, idx);
+    const SquareSet knights = byCode[T::Knight];
+    int knightCount = 0;
+    ForEachIdx(knights, [&](int idx) {
+        ++knightCount;
         pst += KnightSquareTable[V::TableIndex(idx)];
         if constexpr (Full) mob += KnightMobility<S>(board, SquareOfIdx(idx));
     });
+    units += KnightUnits * knightCount;
+    menCount += knightCount;
+    me.knights = Listed(knights, knightCount);
+    me.knightCount = ListedCount(knightCount);
 
-    me.pawnCount = {};
+    const SquareSet pawns = byCode[T::Pawn];
+    me.pawns = pawns;
     std::uint32_t sum1 = 0, sum2 = 0;
-    ForEachIdx(byCode[T::Pawn], [&](int idx) {
+    ForEachIdx(pawns, [&](int idx) {
         ++menCount;
-        const int column = idx & 7;
-        std::uint8_t& n = me.pawnCount[column];
-        if (n < 8) me.pawnRows[column][n++] = static_cast<std::uint8_t>(idx >> 3);
         sum1 += IndexKeys[idx];
         sum2 += LockKeys[idx];
-        if constexpr (Full) mob += PawnMobility<S>(board, SquareOfIdx(idx));
     });
+    if constexpr (Full) mob += mobility::PawnMobility<S == Side::Top>(pawns, ~occupied, enemy);
     // The pawn keys weigh a top pawn 1 and a bottom pawn 11.
     const std::uint32_t weight = S == Side::Top ? 1u : 11u;
     pawnSum1 += weight * sum1;
@@ -180,12 +174,12 @@ void ScanMen(const Board& board, const MenByCode& byCode, ScanRecord& record, st
     int pieceSquare = 0;
     int mobility = 0;
     std::uint32_t pawnSum1 = 0, pawnSum2 = 0;
-    std::uint64_t topMen = 0, bottomMen = 0;
+    SquareSet topMen = 0, bottomMen = 0;
     for (int k = 0; k < 6; ++k) {
         topMen |= byCode[TopPawn + k];
         bottomMen |= byCode[BottomPawn + k];
     }
-    const std::uint64_t occupied = topMen | bottomMen;
+    const SquareSet occupied = topMen | bottomMen;
     ScanSide<Side::Top, Full>(board, byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnSum1,
                               pawnSum2);
     ScanSide<Side::Bottom, Full>(board, byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnSum1,

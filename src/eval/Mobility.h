@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+#include "eval/SquareSets.h"
+
 namespace tarvolen::mobility {
 
 // The eight squares of a line as the bits of a byte.  Rows: bit = column.
@@ -42,16 +44,6 @@ inline constexpr LineTable Lines = [] {
     }
     return t;
 }();
-
-// Bits set in a byte.
-inline constexpr std::array<std::uint8_t, 256> BitsInByte = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int b = 0; b < 256; ++b)
-        for (int i = 0; i < 8; ++i) t[b] += static_cast<std::uint8_t>((b >> i) & 1);
-    return t;
-}();
-
-inline constexpr std::uint64_t ColumnA = 0x0101010101010101ULL;
 
 // The squares of the two diagonals through each square: rising (row and
 // column grow together, step +9 in idx) and falling (row grows as column
@@ -84,12 +76,7 @@ inline constexpr Diagonals DiagonalSets = [] {
     return d;
 }();
 
-// The occupancy byte of a row, a column and a diagonal (its bits by column).
-inline std::uint32_t RowByte(std::uint64_t set, int row) { return static_cast<std::uint32_t>((set >> (8 * row)) & 0xFF); }
-inline std::uint32_t ColumnByte(std::uint64_t set, int column) {
-    // Row r's bit lands on bit 56 + r; the products never overlap, so no carry.
-    return static_cast<std::uint32_t>((((set >> column) & ColumnA) * 0x0102040810204080ULL) >> 56);
-}
+// The occupancy byte of a diagonal, its bits by column.
 inline std::uint32_t DiagonalByte(std::uint64_t set, std::uint64_t diagonal) {
     // A diagonal has one square per column: adding its eight row shifts puts
     // each square's bit on its column's bit of the top byte, without overlap.
@@ -116,6 +103,25 @@ inline int BishopMobility(int idx, std::uint64_t occupied, std::uint64_t enemy) 
                         DiagonalByte(enemy, rising)) +
            LineMobility(column, DiagonalByte(occupied, falling) | DiagonalSets.fallingOff[idx],
                         DiagonalByte(enemy, falling));
+}
+
+// The pawns' mobility: a step forward onto an empty square 1, a capture of
+// an enemy man 2 (each pawn for each of its captures).  The top side's pawns
+// move toward higher rows, the bottom side's toward lower ones; a pawn on the
+// last row or the edge column looks at the border, worth nothing.
+template <bool TopSide>
+int PawnMobility(SquareSet pawns, SquareSet empty, SquareSet enemy) {
+    const SquareSet notA = ~ColumnSet(0), notH = ~ColumnSet(7);
+    const SquareSet steps = TopSide ? (pawns << 8) & empty : (pawns >> 8) & empty;
+    const SquareSet towardH = TopSide ? ((pawns & notH) << 9) & enemy : ((pawns & notH) >> 7) & enemy;
+    const SquareSet towardA = TopSide ? ((pawns & notA) << 7) & enemy : ((pawns & notA) >> 9) & enemy;
+    using namespace squareset;
+    // Per byte: steps at most 8, captures at most 16, so the weighted sum
+    // stays below 41; summed in 16-bit lanes it cannot overflow.
+    const SquareSet captures = NibbleCounts(towardH) + NibbleCounts(towardA);
+    const SquareSet sum = ByteCounts(steps) + 2 * ((captures & Bytes) + ((captures >> 4) & Bytes));
+    const SquareSet pairs = (sum & 0x00FF00FF00FF00FFULL) + ((sum >> 8) & 0x00FF00FF00FF00FFULL);
+    return static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
 }
 
 }  // namespace tarvolen::mobility
