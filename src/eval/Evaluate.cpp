@@ -17,20 +17,6 @@ namespace tarvolen {
 
 namespace {
 
-constexpr std::array<int, 8> KnightJumps{+8, -8, +12, -12, +19, -19, +21, -21};
-
-template <Side S>
-constexpr const PieceClassTable& MobilityWeight() {
-    return S == Side::Top ? TopMobilityWeight : BottomMobilityWeight;
-}
-
-template <Side S>
-int KnightMobility(const Board& board, int square) {
-    int count = 0;
-    for (const int jump : KnightJumps) count += MobilityWeight<S>()[board[square + jump]];
-    return count / 2;
-}
-
 // The men of a position by piece code: for each code the set of its squares
 // as bits idx = 8 x row + column.  Walking a set from its lowest bit visits
 // that kind's men in scan order (row by row, column by column).
@@ -45,20 +31,40 @@ struct Census {
     MenByCode byCode{};
 };
 
+// The occupied playing squares.  A row's eight cells lie next to each other
+// in the mailbox: their non-empty flags are gathered into one byte.
+SquareSet OccupiedSquares(const Board& board) {
+    SquareSet occupied = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int row = 0; row < 8; ++row) {
+            // One flag in the top bit of each non-empty cell's byte; moved to
+            // bit 0 of each byte, the multiplication stacks byte c's flag on
+            // bit 56 + c without carries.
+            const std::uint64_t flags = boardscan::NonEmptyBytes(boardscan::RowCells(board, row)) >> 7;
+            occupied |= ((flags * 0x0102040810204080ULL) >> 56) << (8 * row);
+        }
+    } else {
+        for (int idx = 0; idx < 64; ++idx)
+            if (board[SquareOfIdx(idx)] != Empty) occupied |= IdxBit(idx);
+    }
+    return occupied;
+}
+
 void TakeCensus(const Board& board, Census& census) {
     // Every value is added, so summing in an int and wrapping once at the end
     // gives the 16-bit sum the square-by-square accumulation gives.
     int material = 0;
-    int men = 0;
-    ForEachOccupiedSquare(board, [&](int row, int column) {
-        const PieceCode code = board[SquareAt(row, column)];
-        assert(code <= BottomKing);
+    const SquareSet occupied = OccupiedSquares(board);
+    for (SquareSet rest = occupied; rest != 0; rest = WithoutFirst(rest)) {
+        const unsigned idx = static_cast<unsigned>(FirstIdx(rest));
+        const PieceCode code = board[SquareOfIdx(static_cast<int>(idx))];
+        // A playing square holds Empty or a man.
+        assert(IsAnyPiece[code] == 1);
         material += PieceValue[code];
-        men += IsAnyPiece[code];
-        census.byCode[code] |= IdxBit(8 * row + column);
-    });
+        census.byCode[code] |= IdxBit(static_cast<int>(idx));
+    }
     census.material = static_cast<std::int16_t>(material);
-    census.men = men;
+    census.men = SquareCount(occupied);
 }
 
 // Calls visit(idx) for every square of the set, in scan order.
@@ -83,7 +89,7 @@ inline std::uint8_t ListedCount(int count) {
 // One side's men, kind by kind.  Sums are order-free; the bishop pair goes
 // to the second bishop in scan order, as the set gives it.
 template <Side S, bool Full>
-void ScanSide(const Board& board, const MenByCode& byCode, SquareSet occupied, SquareSet enemy, SideRecord& me,
+void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, SideRecord& me,
               int& positional, int& mobility, std::uint32_t& pawnSum1, std::uint32_t& pawnSum2) {
     using V = EvalSide<S>;
     using T = SideTraits<S>;
@@ -122,11 +128,9 @@ void ScanSide(const Board& board, const MenByCode& byCode, SquareSet occupied, S
         ++bishopCount;
         pst += BishopSquareTable[V::TableIndex(idx)];
         if constexpr (Full) {
-            mob += mobility::BishopMobility(idx, occupied, enemy);
-            // Pieces on the neighbouring diagonal squares hem the bishop in.
-            const int square = SquareOfIdx(idx);
-            pst -= IsAnyPiece[board[square - 11]] + IsAnyPiece[board[square - 9]] + IsAnyPiece[board[square + 9]] +
-                   IsAnyPiece[board[square + 11]];
+            int hemmedIn = 0;
+            mob += mobility::BishopMobility(idx, occupied, enemy, hemmedIn);
+            pst -= hemmedIn;
         }
     });
     if (bishopCount >= 2) pst += 14;  // the pair, on the second bishop; a third earns nothing more
@@ -140,7 +144,7 @@ void ScanSide(const Board& board, const MenByCode& byCode, SquareSet occupied, S
     ForEachIdx(knights, [&](int idx) {
         ++knightCount;
         pst += KnightSquareTable[V::TableIndex(idx)];
-        if constexpr (Full) mob += KnightMobility<S>(board, SquareOfIdx(idx));
+        if constexpr (Full) mob += mobility::KnightMobility(idx, ~occupied, enemy);
     });
     units += KnightUnits * knightCount;
     menCount += knightCount;
@@ -168,7 +172,7 @@ void ScanSide(const Board& board, const MenByCode& byCode, SquareSet occupied, S
 }
 
 template <bool Full>
-void ScanMen(const Board& board, const MenByCode& byCode, ScanRecord& record, std::int16_t& positional) {
+void ScanMen(const MenByCode& byCode, ScanRecord& record, std::int16_t& positional) {
     // Plain ints here; every term is added, so wrapping once at the end is
     // the same as wrapping at each step.
     int pieceSquare = 0;
@@ -180,9 +184,9 @@ void ScanMen(const Board& board, const MenByCode& byCode, ScanRecord& record, st
         bottomMen |= byCode[BottomPawn + k];
     }
     const SquareSet occupied = topMen | bottomMen;
-    ScanSide<Side::Top, Full>(board, byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnSum1,
+    ScanSide<Side::Top, Full>(byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnSum1,
                               pawnSum2);
-    ScanSide<Side::Bottom, Full>(board, byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnSum1,
+    ScanSide<Side::Bottom, Full>(byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnSum1,
                                  pawnSum2);
     AddTo(positional, pieceSquare);
     record.mobility = static_cast<std::int16_t>(mobility);
@@ -194,7 +198,7 @@ template <bool Full>
 void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
     Census census;
     TakeCensus(board, census);
-    ScanMen<Full>(board, census.byCode, record, positional);
+    ScanMen<Full>(census.byCode, record, positional);
 }
 
 // The final combination: material + positional x style, taken as 16 bits;
@@ -243,9 +247,9 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     // The scan and the rule blocks.
     ScanRecord record;
     if (settings.SpeedLimitMode == SpeedLimitWeakest) {
-        ScanMen<false>(board, census.byCode, record, positional);
+        ScanMen<false>(census.byCode, record, positional);
     } else {
-        ScanMen<true>(board, census.byCode, record, positional);
+        ScanMen<true>(census.byCode, record, positional);
         AddTo(material, (record.mobility * style) / 2);
         AddTo(positional, RookPlacement(record));
         if (record.side[0].pieceUnits > 8 && record.side[1].pieceUnits > 8)

@@ -76,6 +76,14 @@ inline constexpr Diagonals DiagonalSets = [] {
     return d;
 }();
 
+// The places next to each place on a line.
+inline constexpr std::array<std::uint8_t, 8> Beside = [] {
+    std::array<std::uint8_t, 8> t{};
+    for (int pos = 0; pos < 8; ++pos)
+        t[pos] = static_cast<std::uint8_t>(((pos > 0 ? 1 << (pos - 1) : 0) | (pos < 7 ? 1 << (pos + 1) : 0)) & 0xFF);
+    return t;
+}();
+
 // The occupancy byte of a diagonal, its bits by column.
 inline std::uint32_t DiagonalByte(std::uint64_t set, std::uint64_t diagonal) {
     // A diagonal has one square per column: adding its eight row shifts puts
@@ -96,13 +104,39 @@ inline int RookMobility(int idx, std::uint64_t occupied, std::uint64_t enemy) {
            LineMobility(row, ColumnByte(occupied, column), ColumnByte(enemy, column));
 }
 
-inline int BishopMobility(int idx, std::uint64_t occupied, std::uint64_t enemy) {
+// Both diagonals; also counts the men on the four diagonal neighbours, which
+// hem the bishop in (the edge does not).
+inline int BishopMobility(int idx, std::uint64_t occupied, std::uint64_t enemy, int& neighbours) {
     const int column = idx & 7;
     const std::uint64_t rising = DiagonalSets.rising[idx], falling = DiagonalSets.falling[idx];
-    return LineMobility(column, DiagonalByte(occupied, rising) | DiagonalSets.risingOff[idx],
-                        DiagonalByte(enemy, rising)) +
-           LineMobility(column, DiagonalByte(occupied, falling) | DiagonalSets.fallingOff[idx],
-                        DiagonalByte(enemy, falling));
+    const std::uint32_t risingMen = DiagonalByte(occupied, rising), fallingMen = DiagonalByte(occupied, falling);
+    const std::uint32_t beside = Beside[column];
+    neighbours = BitsInByte[risingMen & beside] + BitsInByte[fallingMen & beside];
+    return LineMobility(column, risingMen | DiagonalSets.risingOff[idx], DiagonalByte(enemy, rising)) +
+           LineMobility(column, fallingMen | DiagonalSets.fallingOff[idx], DiagonalByte(enemy, falling));
+}
+
+// The squares a knight on each square jumps to.
+inline constexpr std::array<SquareSet, 64> KnightTargets = [] {
+    std::array<SquareSet, 64> t{};
+    constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (int idx = 0; idx < 64; ++idx)
+        for (const auto& j : jumps) {
+            const int row = idx / 8 + j[0], column = idx % 8 + j[1];
+            if (row >= 0 && row <= 7 && column >= 0 && column <= 7) t[idx] |= SquareSet{1} << (8 * row + column);
+        }
+    return t;
+}();
+
+// A knight's mobility: half of its targets' weights (empty 1, enemy 2, own
+// or off the board 0), rounded down for each knight.
+inline int KnightMobility(int idx, SquareSet empty, SquareSet enemy) {
+    using namespace squareset;
+    const SquareSet targets = KnightTargets[idx];
+    // A knight reaches at most two squares of a row: a nibble holds at most
+    // 2 + 2 x 2, a byte at most 12, the whole at most 24.
+    const SquareSet weights = NibbleCounts(targets & empty) + 2 * NibbleCounts(targets & enemy);
+    return SumOfBytes((weights & Bytes) + ((weights >> 4) & Bytes)) / 2;
 }
 
 // The pawns' mobility: a step forward onto an empty square 1, a capture of
