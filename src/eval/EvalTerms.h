@@ -38,24 +38,26 @@ constexpr int IdxOf(ColumnRow square) { return 8 * square.row + square.column; }
 // below are never cut short.
 inline constexpr int MaxListedPieces = 16;
 
-// What the scan learns about one side.
+// What the scan learns about one side.  The scan fills every field, so an
+// evaluation does not clear the record first; a record set up by hand should
+// be value-initialised (ScanRecord record{}).
 struct SideRecord {
-    ColumnRow king{};
-    std::uint8_t hasQueen = 0;
-    ColumnRow queen{};  // the last queen seen in scan order
-    std::int16_t pieceUnits = 0;  // queen 9, rook 5, bishop 3, knight 3
-    std::int16_t menCount = 0;    // every man but the king, pawns included
+    ColumnRow king;
+    std::uint8_t hasQueen;
+    ColumnRow queen;          // the last queen seen in scan order
+    std::int16_t pieceUnits;  // queen 9, rook 5, bishop 3, knight 3
+    std::int16_t menCount;    // every man but the king, pawns included
     // The side's men by kind (SquareSets.h).  Rooks, bishops and knights:
     // the first MaxListedPieces of each in scan order, and their number.
-    std::uint8_t rookCount = 0, bishopCount = 0, knightCount = 0;
-    SquareSet pawns = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
+    std::uint8_t rookCount, bishopCount, knightCount;
+    SquareSet pawns, knights, bishops, rooks, queens;
 };
 
 struct ScanRecord {
-    std::array<SideRecord, 2> side{};  // [0] top, [1] bottom
-    std::int16_t mobility = 0;         // top side positive
-    std::uint32_t pawnSum1 = 0;        // pawn-table slot sum
-    std::uint32_t pawnSum2 = 0;        // pawn-table lock and check sum
+    std::array<SideRecord, 2> side;  // [0] top, [1] bottom
+    std::int16_t mobility;           // top side positive
+    std::uint32_t pawnSum1;          // pawn-table slot sum
+    std::uint32_t pawnSum2;          // pawn-table lock and check sum
 };
 
 // What differs between the two sides for the evaluation's rules.
