@@ -15,7 +15,8 @@ int Total(std::int16_t material, std::int16_t positional, int style) {
     return static_cast<int>(material) + static_cast<int>(positional) * style;
 }
 
-int ShadeOf(const ColumnRow& square) { return SquareShade[8 * square.row + square.column]; }
+// Shade of a side's first bishop in scan order (the side has one).
+int FirstBishopShade(const SideRecord& side) { return SquareShade[FirstIdx(side.bishops)]; }
 
 struct Endgame {
     std::int16_t& material;
@@ -44,7 +45,7 @@ struct Endgame {
             // d = 0 on the diagonal through squares 21 and 98, 7 in the
             // corners 28 and 91.
             const int d = std::abs(lone.column - lone.row);
-            if (ShadeOf(me.bishops[0]) == SquareShade[0])
+            if (FirstBishopShade(me) == SquareShade[0])
                 AddTo(positional, V::Sign * -(6 * d));
             else
                 AddTo(positional, V::Sign * (6 * d - 42));
@@ -85,10 +86,11 @@ struct Endgame {
         const SideRecord& them = record.side[V::Them];
         if (me.bishopCount != 1) return;
         for (const int c : {0, 7}) {
-            if (me.menCount - me.pawnCount[c] != 1 || !(V::Sign * total() > 280)) continue;
+            const int pawns = PawnCountOn(me, c);
+            if (me.menCount - pawns != 1 || !(V::Sign * total() > 280)) continue;
             const int promotionSquare = V::Sq(SquareAt(7, c));
             const int promotionShade = SquareShade[8 * RowOf(static_cast<Square>(promotionSquare)) + c];
-            if (ShadeOf(me.bishops[0]) == promotionShade || me.pawnCount[c] == 0) continue;
+            if (FirstBishopShade(me) == promotionShade || pawns == 0) continue;
             const int steps = 7 - HighestRelativeRow<S>(me, c);
             // One tempo more when the defending side is to move: the top side
             // moves at odd plies.
@@ -107,7 +109,7 @@ struct Endgame {
         const SideRecord& bottom = record.side[1];
         if (top.pieceUnits != 3 || bottom.pieceUnits != 3 || top.bishopCount != 1 || bottom.bishopCount != 1)
             return;
-        if (ShadeOf(top.bishops[0]) == ShadeOf(bottom.bishops[0])) return;
+        if (FirstBishopShade(top) == FirstBishopShade(bottom)) return;
         const auto t = static_cast<std::int16_t>(total());
         if ((t > 0 && t <= 60) || (t >= -60 && t < 0))
             AddTo(positional, -((t / 3) / style));

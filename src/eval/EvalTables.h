@@ -61,21 +61,6 @@ inline constexpr std::array<std::uint8_t, 64> SquareShade = [] {
     return t;
 }();
 
-// What the last square of a ray (or a knight's target) is worth to a side's
-// mobility: an empty square 1, an enemy piece 2, an own piece or the border 0.
-inline constexpr PieceClassTable TopMobilityWeight = [] {
-    PieceClassTable t{};
-    t[Empty] = 1;
-    for (int c = BottomPawn; c <= BottomKing; ++c) t[c] = 2;
-    return t;
-}();
-inline constexpr PieceClassTable BottomMobilityWeight = [] {
-    PieceClassTable t{};
-    t[Empty] = 1;
-    for (int c = TopPawn; c <= TopKing; ++c) t[c] = 2;
-    return t;
-}();
-
 // A piece of either side (not Empty, not Border).
 inline constexpr PieceClassTable IsAnyPiece = [] {
     PieceClassTable t{};

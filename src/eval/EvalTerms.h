@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "eval/PawnTable.h"
+#include "eval/SquareSets.h"
 #include "position/Position.h"
 #include "position/Side.h"
 
@@ -28,27 +29,35 @@ struct ColumnRow {
     std::uint8_t row = 0;
 };
 
-// A side has at most 15 men besides its king, so every list fits.
+constexpr ColumnRow ColumnRowOf(int idx) {
+    return ColumnRow{static_cast<std::uint8_t>(idx & 7), static_cast<std::uint8_t>(idx >> 3)};
+}
+constexpr int IdxOf(ColumnRow square) { return 8 * square.row + square.column; }
+
+// A side has at most 15 men besides its king, so on a real board the kinds
+// below are never cut short.
 inline constexpr int MaxListedPieces = 16;
 
-// What the scan learns about one side.
+// What the scan learns about one side.  The scan fills every field, so an
+// evaluation does not clear the record first; a record set up by hand should
+// be value-initialised (ScanRecord record{}).
 struct SideRecord {
-    ColumnRow king{};
-    std::uint8_t hasQueen = 0;
-    ColumnRow queen{};  // the last queen seen in scan order
-    std::int16_t pieceUnits = 0;  // queen 9, rook 5, bishop 3, knight 3
-    std::int16_t menCount = 0;    // every man but the king, pawns included
-    std::uint8_t rookCount = 0, bishopCount = 0, knightCount = 0;
-    std::array<ColumnRow, MaxListedPieces> rooks{}, bishops{}, knights{};  // in scan order
-    std::array<std::uint8_t, 8> pawnCount{};                               // by column
-    std::array<std::array<std::uint8_t, 8>, 8> pawnRows{};  // [column][k]: rows in ascending order
+    ColumnRow king;
+    std::uint8_t hasQueen;
+    ColumnRow queen;          // the last queen seen in scan order
+    std::int16_t pieceUnits;  // queen 9, rook 5, bishop 3, knight 3
+    std::int16_t menCount;    // every man but the king, pawns included
+    // The side's men by kind (SquareSets.h).  Rooks, bishops and knights:
+    // the first MaxListedPieces of each in scan order, and their number.
+    std::uint8_t rookCount, bishopCount, knightCount;
+    SquareSet pawns, knights, bishops, rooks, queens;
 };
 
 struct ScanRecord {
-    std::array<SideRecord, 2> side{};  // [0] top, [1] bottom
-    std::int16_t mobility = 0;         // top side positive
-    std::uint32_t pawnSum1 = 0;        // pawn-table slot sum
-    std::uint32_t pawnSum2 = 0;        // pawn-table lock and check sum
+    std::array<SideRecord, 2> side;  // [0] top, [1] bottom
+    std::int16_t mobility;           // top side positive
+    std::uint32_t pawnSum1;          // pawn-table slot sum
+    std::uint32_t pawnSum2;          // pawn-table lock and check sum
 };
 
 // What differs between the two sides for the evaluation's rules.
@@ -75,18 +84,22 @@ struct EvalSide {
     }
 };
 
-// Relative rows, in the frame of side S, of the pawns of a pawn list on a
-// column (the list may be either side's): the highest and the lowest.  The
-// column must hold at least one pawn of that list.
+// A side's pawns on a column, and how many.
+inline SquareSet PawnsOn(const SideRecord& side, int column) { return side.pawns & ColumnSet(column); }
+inline int PawnCountOn(const SideRecord& side, int column) { return BitsInByte[ColumnByte(side.pawns, column)]; }
+
+// Relative rows, in the frame of side S, of the pawns of a pawn set on a
+// column (the set may be either side's): the highest and the lowest.  The
+// column must hold at least one pawn of that set.
 template <Side S>
 int HighestRelativeRow(const SideRecord& pawns, int column) {
-    const int n = pawns.pawnCount[column];
-    return S == Side::Top ? pawns.pawnRows[column][n - 1] : 7 - pawns.pawnRows[column][0];
+    const SquareSet on = PawnsOn(pawns, column);
+    return S == Side::Top ? LastIdx(on) >> 3 : 7 - (FirstIdx(on) >> 3);
 }
 template <Side S>
 int LowestRelativeRow(const SideRecord& pawns, int column) {
-    const int n = pawns.pawnCount[column];
-    return S == Side::Top ? pawns.pawnRows[column][0] : 7 - pawns.pawnRows[column][n - 1];
+    const SquareSet on = PawnsOn(pawns, column);
+    return S == Side::Top ? FirstIdx(on) >> 3 : 7 - (LastIdx(on) >> 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,13 @@
 // the final combination.
 #include "eval/Evaluate.h"
 
+#include <bit>
+#include <cassert>
+#include <cstring>
+
 #include "eval/EvalTables.h"
 #include "eval/EvalTerms.h"
+#include "eval/Mobility.h"
 #include "position/BoardScan.h"
 #include "position/Keys.h"
 #include "position/PieceValues.h"
@@ -13,128 +18,198 @@ namespace tarvolen {
 
 namespace {
 
-constexpr std::array<int, 4> RookRays{+10, +1, -10, -1};
-constexpr std::array<int, 4> BishopRays{+11, +9, -11, -9};
-constexpr std::array<int, 8> KnightJumps{+8, -8, +12, -12, +19, -19, +21, -21};
+// The men of a position by piece code: for each code the set of its squares
+// as bits idx = 8 x row + column.  Walking a set from its lowest bit visits
+// that kind's men in scan order (row by row, column by column).
+using MenByCode = std::array<SquareSet, BottomKing + 1>;
 
-template <Side S>
-constexpr const PieceClassTable& MobilityWeight() {
-    return S == Side::Top ? TopMobilityWeight : BottomMobilityWeight;
-}
+// What one walk over the occupied squares learns: the material balance, the
+// number of men and where each kind stands.  The lazy exit needs only the
+// first two; the scan proper works from the sets.
+struct Census {
+    std::int16_t material = 0;
+    int men = 0;
+    MenByCode byCode;  // only the twelve codes of men are used (TakeCensus clears them)
+};
 
-// Squares a slider sees along its rays: every empty square 1, the square that
-// stops the ray 2 for an enemy piece and 0 for an own piece or the border.
-template <Side S>
-int SliderMobility(const Board& board, int square, const std::array<int, 4>& rays) {
-    int count = 0;
-    for (const int step : rays) {
-        int target = square + step;
-        while (board[target] == Empty) {
-            ++count;
-            target += step;
-        }
-        count += MobilityWeight<S>()[board[target]];
-    }
-    return count;
-}
+// The 64 playing squares packed by idx, and the set of the occupied ones.
+// A row's eight cells lie next to each other in the mailbox, so a row is one
+// 8-byte copy, and its non-empty flags are gathered into one byte.
+struct PackedBoard {
+    std::array<PieceCode, 64> code;
+    SquareSet occupied = 0;
 
-template <Side S>
-int KnightMobility(const Board& board, int square) {
-    int count = 0;
-    for (const int jump : KnightJumps) count += MobilityWeight<S>()[board[square + jump]];
-    return count / 2;
-}
-
-template <Side S>
-int PawnMobility(const Board& board, int square) {
-    using T = SideTraits<S>;
-    return IsEmpty[board[square + T::Forward]] + 2 * T::Enemy[board[square + T::CaptureFirst]] +
-           2 * T::Enemy[board[square + T::CaptureSecond]];
-}
-
-void Append(std::uint8_t& count, std::array<ColumnRow, MaxListedPieces>& list, int column, int row) {
-    if (count >= MaxListedPieces) return;
-    list[count] = ColumnRow{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)};
-    ++count;
-}
-
-// One man of side S; kind is the top side's code of its piece type (1..6).
-template <Side S, bool Full>
-void ScanMan(const Board& board, int square, int row, int column, int kind, ScanRecord& record, int& positional,
-             int& mobility) {
-    using V = EvalSide<S>;
-    SideRecord& me = record.side[V::Me];
-    const int idx = 8 * row + column;
-    switch (kind) {
-        case TopKing:
-            me.king = ColumnRow{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)};
-            return;
-        case TopQueen:
-            me.pieceUnits = static_cast<std::int16_t>(me.pieceUnits + QueenUnits);
-            me.hasQueen = 1;
-            me.queen = ColumnRow{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)};
-            ++me.menCount;
-            return;
-        case TopRook:
-            me.pieceUnits = static_cast<std::int16_t>(me.pieceUnits + RookUnits);
-            Append(me.rookCount, me.rooks, column, row);
-            ++me.menCount;
-            positional += V::Sign * RookSquareTable[V::TableIndex(idx)];
-            if constexpr (Full) mobility += V::Sign * SliderMobility<S>(board, square, RookRays);
-            return;
-        case TopBishop: {
-            me.pieceUnits = static_cast<std::int16_t>(me.pieceUnits + BishopUnits);
-            Append(me.bishopCount, me.bishops, column, row);
-            ++me.menCount;
-            int term = BishopSquareTable[V::TableIndex(idx)];
-            if (me.bishopCount == 2) term += 14;  // the pair; a third bishop earns nothing more
-            if constexpr (Full) {
-                mobility += V::Sign * SliderMobility<S>(board, square, BishopRays);
-                // Pieces on the neighbouring diagonal squares hem the bishop in.
-                term -= IsAnyPiece[board[square - 11]] + IsAnyPiece[board[square - 9]] +
-                        IsAnyPiece[board[square + 9]] + IsAnyPiece[board[square + 11]];
+    explicit PackedBoard(const Board& board) {
+        for (int row = 0; row < 8; ++row) {
+            std::uint64_t cells;
+            std::memcpy(&cells, board.data() + SquareAt(row, 0), sizeof cells);
+            std::memcpy(code.data() + 8 * row, &cells, sizeof cells);
+            if constexpr (std::endian::native == std::endian::little) {
+                // One flag in the top bit of each non-empty cell's byte;
+                // moved to bit 0 of each byte, the multiplication stacks
+                // byte c's flag on bit 56 + c without carries.
+                const std::uint64_t flags = boardscan::NonEmptyBytes(cells) >> 7;
+                occupied |= ((flags * 0x0102040810204080ULL) >> 56) << (8 * row);
             }
-            positional += V::Sign * term;
-            return;
         }
-        case TopKnight:
-            me.pieceUnits = static_cast<std::int16_t>(me.pieceUnits + KnightUnits);
-            Append(me.knightCount, me.knights, column, row);
-            ++me.menCount;
-            positional += V::Sign * KnightSquareTable[V::TableIndex(idx)];
-            if constexpr (Full) mobility += V::Sign * KnightMobility<S>(board, square);
-            return;
-        case TopPawn: {
-            std::uint8_t& n = me.pawnCount[column];
-            if (n < 8) me.pawnRows[column][n++] = static_cast<std::uint8_t>(row);
-            ++me.menCount;
-            const std::uint32_t weight = S == Side::Top ? 1u : 11u;
-            record.pawnSum1 += weight * IndexKeys[idx];
-            record.pawnSum2 += weight * LockKeys[idx];
-            if constexpr (Full) mobility += V::Sign * PawnMobility<S>(board, square);
-            return;
+        if constexpr (std::endian::native != std::endian::little) {
+            for (int idx = 0; idx < 64; ++idx)
+                if (code[idx] != Empty) occupied |= IdxBit(idx);
         }
-        default:
-            return;
     }
+};
+
+void TakeCensus(const Board& board, Census& census) {
+    const PackedBoard packed(board);
+    // Two short runs of stores instead of clearing the whole array.
+    for (int k = 0; k < 6; ++k) census.byCode[TopPawn + k] = census.byCode[BottomPawn + k] = 0;
+    // Every value is added, so summing in an int and wrapping once at the end
+    // gives the 16-bit sum the square-by-square accumulation gives.
+    int material = 0;
+    for (SquareSet rest = packed.occupied; rest != 0; rest = WithoutFirst(rest)) {
+        const unsigned idx = static_cast<unsigned>(FirstIdx(rest));
+        const PieceCode code = packed.code[idx];
+        // A playing square holds Empty or a man.
+        assert(IsAnyPiece[code] == 1);
+        material += PieceValue[code];
+        census.byCode[code] |= IdxBit(static_cast<int>(idx));
+    }
+    census.material = static_cast<std::int16_t>(material);
+    census.men = SquareCount(packed.occupied);
+}
+
+// Calls visit(idx) for every square of the set, in scan order.
+template <typename Visit>
+inline void ForEachIdx(SquareSet set, Visit&& visit) {
+    while (set != 0) {
+        const int idx = FirstIdx(set);
+        set = WithoutFirst(set);
+        visit(idx);
+    }
+}
+
+// Rooks, bishops and knights beyond the first MaxListedPieces of a kind are
+// not listed (no real board has them).
+inline SquareSet Listed(SquareSet set, int count) {
+    return count > MaxListedPieces ? FirstSquares(set, MaxListedPieces) : set;
+}
+inline std::uint8_t ListedCount(int count) {
+    return static_cast<std::uint8_t>(count > MaxListedPieces ? MaxListedPieces : count);
+}
+
+// One side's men, kind by kind.  Sums are order-free; the bishop pair goes
+// to the second bishop in scan order, as the set gives it.
+template <Side S, bool Full>
+void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, SideRecord& me,
+              int& positional, int& mobility, std::uint32_t& pawnSum1, std::uint32_t& pawnSum2) {
+    using V = EvalSide<S>;
+    using T = SideTraits<S>;
+    int units = 0;
+    int menCount = 0;
+    int pst = 0;
+    int mob = 0;
+
+    const SquareSet kings = byCode[T::King];
+    me.king = kings != 0 ? ColumnRowOf(LastIdx(kings)) : ColumnRow{};
+
+    const SquareSet queens = byCode[T::Queen];
+    me.queens = queens;
+    me.hasQueen = queens != 0 ? 1 : 0;
+    me.queen = queens != 0 ? ColumnRowOf(LastIdx(queens)) : ColumnRow{};
+    ForEachIdx(queens, [&](int) {
+        units += QueenUnits;
+        ++menCount;
+    });
+
+    const SquareSet rooks = byCode[T::Rook];
+    int rookCount = 0;
+    ForEachIdx(rooks, [&](int idx) {
+        ++rookCount;
+        pst += RookSquareTable[V::TableIndex(idx)];
+        if constexpr (Full) mob += mobility::RookMobility(idx, occupied, enemy);
+    });
+    units += RookUnits * rookCount;
+    menCount += rookCount;
+    me.rooks = Listed(rooks, rookCount);
+    me.rookCount = ListedCount(rookCount);
+
+    const SquareSet bishops = byCode[T::Bishop];
+    int bishopCount = 0;
+    ForEachIdx(bishops, [&](int idx) {
+        ++bishopCount;
+        pst += BishopSquareTable[V::TableIndex(idx)];
+        if constexpr (Full) {
+            int hemmedIn = 0;
+            mob += mobility::BishopMobility(idx, occupied, enemy, hemmedIn);
+            pst -= hemmedIn;
+        }
+    });
+    if (bishopCount >= 2) pst += 14;  // the pair, on the second bishop; a third earns nothing more
+    units += BishopUnits * bishopCount;
+    menCount += bishopCount;
+    me.bishops = Listed(bishops, bishopCount);
+    me.bishopCount = ListedCount(bishopCount);
+
+    const SquareSet knights = byCode[T::Knight];
+    int knightCount = 0;
+    ForEachIdx(knights, [&](int idx) {
+        ++knightCount;
+        pst += KnightSquareTable[V::TableIndex(idx)];
+        if constexpr (Full) mob += mobility::KnightMobility(idx, ~occupied, enemy);
+    });
+    units += KnightUnits * knightCount;
+    menCount += knightCount;
+    me.knights = Listed(knights, knightCount);
+    me.knightCount = ListedCount(knightCount);
+
+    const SquareSet pawns = byCode[T::Pawn];
+    me.pawns = pawns;
+    std::uint32_t sum1 = 0, sum2 = 0;
+    ForEachIdx(pawns, [&](int idx) {
+        ++menCount;
+        sum1 += IndexKeys[idx];
+        sum2 += LockKeys[idx];
+    });
+    if constexpr (Full) mob += mobility::PawnMobility<S == Side::Top>(pawns, ~occupied, enemy);
+    // The pawn keys weigh a top pawn 1 and a bottom pawn 11.
+    const std::uint32_t weight = S == Side::Top ? 1u : 11u;
+    pawnSum1 += weight * sum1;
+    pawnSum2 += weight * sum2;
+
+    me.pieceUnits = static_cast<std::int16_t>(units);
+    me.menCount = static_cast<std::int16_t>(menCount);
+    positional += V::Sign * pst;
+    mobility += V::Sign * mob;
 }
 
 template <bool Full>
-void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
+void ScanMen(const MenByCode& byCode, ScanRecord& record, std::int16_t& positional) {
     // Plain ints here; every term is added, so wrapping once at the end is
     // the same as wrapping at each step.
     int pieceSquare = 0;
     int mobility = 0;
-    ForEachOccupiedSquare(board, [&](int row, int column) {
-        const int square = SquareAt(row, column);
-        const PieceCode code = board[square];
-        if (code >= TopPawn && code <= TopKing)
-            ScanMan<Side::Top, Full>(board, square, row, column, code, record, pieceSquare, mobility);
-        else if (code >= BottomPawn && code <= BottomKing)
-            ScanMan<Side::Bottom, Full>(board, square, row, column, code - 10, record, pieceSquare, mobility);
-    });
+    std::uint32_t pawnSum1 = 0, pawnSum2 = 0;
+    SquareSet topMen = 0, bottomMen = 0;
+    for (int k = 0; k < 6; ++k) {
+        topMen |= byCode[TopPawn + k];
+        bottomMen |= byCode[BottomPawn + k];
+    }
+    const SquareSet occupied = topMen | bottomMen;
+    ScanSide<Side::Top, Full>(byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnSum1,
+                              pawnSum2);
+    ScanSide<Side::Bottom, Full>(byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnSum1,
+                                 pawnSum2);
     AddTo(positional, pieceSquare);
-    record.mobility = static_cast<std::int16_t>(record.mobility + mobility);
+    record.mobility = static_cast<std::int16_t>(mobility);
+    record.pawnSum1 = pawnSum1;
+    record.pawnSum2 = pawnSum2;
+}
+
+template <bool Full>
+void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
+    Census census;
+    TakeCensus(board, census);
+    ScanMen<Full>(census.byCode, record, positional);
 }
 
 // The final combination: material + positional x style, taken as 16 bits;
@@ -166,15 +241,12 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     const Board& board = pos.SearchBoard;
     const int style = settings.SpeculativeStyle;
 
-    // Material and the number of men on the board.
-    std::int16_t material = 0;
+    // Material, the number of men and where each kind stands, in one walk.
+    Census census;
+    TakeCensus(board, census);
+    std::int16_t material = census.material;
     std::int16_t positional = 0;
-    int men = 0;
-    ForEachOccupiedSquare(board, [&](int row, int column) {
-        const PieceCode code = board[SquareAt(row, column)];
-        AddTo(material, PieceValue[code]);
-        men += IsAnyPiece[code];
-    });
+    const int men = census.men;
 
     // Lazy exit: when material alone lies outside the window by more than
     // any positional score could make up, it decides.  With few men left the
@@ -186,9 +258,9 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     // The scan and the rule blocks.
     ScanRecord record;
     if (settings.SpeedLimitMode == SpeedLimitWeakest) {
-        ScanReduced(board, record, positional);
+        ScanMen<false>(census.byCode, record, positional);
     } else {
-        ScanFull(board, record, positional);
+        ScanMen<true>(census.byCode, record, positional);
         AddTo(material, (record.mobility * style) / 2);
         AddTo(positional, RookPlacement(record));
         if (record.side[0].pieceUnits > 8 && record.side[1].pieceUnits > 8)

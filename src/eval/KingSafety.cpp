@@ -18,6 +18,59 @@ constexpr std::array<QueenHome, 10> EnemyQueenAtHome{{
     {91, 3}, {92, 5}, {93, 5}, {96, 5}, {97, 5}, {98, 3}, {81, 2}, {71, 1}, {88, 2}, {78, 1},
 }};
 
+constexpr int IdxOfSquare(int square) { return 8 * RowOf(static_cast<Square>(square)) + ColumnOf(static_cast<Square>(square)); }
+
+// The same by square set, for the king of side S: the squares and each one's term.
+struct QueenHomes {
+    SquareSet squares = 0;
+    std::array<std::int8_t, 64> term{};
+};
+template <Side S>
+constexpr QueenHomes QueenHomesFor() {
+    QueenHomes h;
+    for (const QueenHome& q : EnemyQueenAtHome) {
+        const int idx = IdxOfSquare(EvalSide<S>::Sq(q.square));
+        h.squares |= IdxBit(idx);
+        h.term[idx] = static_cast<std::int8_t>(q.term);
+    }
+    return h;
+}
+template <Side S>
+inline constexpr QueenHomes EnemyQueenHomes = QueenHomesFor<S>();
+
+// Enemy pieces near the king, by the king's square: each enemy knight,
+// bishop or rook in a zone costs 1 (a knight close on both lines 2).
+struct KingZones {
+    std::array<SquareSet, 64> knight{};       // columns 3 away at most and rows 2, or rows 3 and columns 2
+    std::array<SquareSet, 64> knightClose{};  // columns and rows 2 away at most
+    std::array<SquareSet, 64> bishop{};       // both 3 away at most, one of them 2
+    std::array<SquareSet, 8> rookColumns{};   // the king's column and its neighbours
+    std::array<SquareSet, 8> rookRows{};      // the king's row and its neighbours
+};
+inline constexpr KingZones Zones = [] {
+    KingZones z;
+    for (int king = 0; king < 64; ++king) {
+        const int kr = king / 8, kc = king % 8;
+        for (int idx = 0; idx < 64; ++idx) {
+            const int dr = std::abs(idx / 8 - kr), dc = std::abs(idx % 8 - kc);
+            if ((dc < 4 && dr < 3) || (dr == 3 && dc < 3)) z.knight[king] |= IdxBit(idx);
+            if (dc < 3 && dr < 3) z.knightClose[king] |= IdxBit(idx);
+            if (dc < 4 && dr < 4 && (dc < 3 || dr < 3)) z.bishop[king] |= IdxBit(idx);
+        }
+    }
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 8; ++i)
+            if (std::abs(i - k) < 2) {
+                z.rookColumns[k] |= ColumnSet(i);
+                z.rookRows[k] |= RowSet(i);
+            }
+    return z;
+}();
+
+// The columns below (or above) a column.
+constexpr SquareSet ColumnsBelow(int column) { return ColumnA * ((1u << column) - 1u); }
+constexpr SquareSet ColumnsAbove(int column) { return ColumnA * ((0xFFu << (column + 1)) & 0xFFu); }
+
 // One wing's shelter terms.  The right wing (king on columns 5..7) and the
 // left wing (columns 0..2) are mirror images across the board's middle.
 struct Wing {
@@ -53,18 +106,14 @@ struct KingView {
     // Steps the enemy's most advanced pawn on the column has made; -1 when
     // the column holds no enemy pawn (no term then).
     int enemyAdvance(int column) const {
-        if (them.pawnCount[column] == 0) return -1;
+        if (PawnsOn(them, column) == 0) return -1;
         return HighestRelativeRow<Opposite(S)>(them, column) - 1;
     }
     // Exactly one own rook, or exactly two, all on the centre's side of the king.
     bool rooksBesideKing(const Wing& wing) const {
-        auto inside = [&](int i) {
-            const int c = me.rooks[i].column;
-            return wing.rooksTowardLowerColumns ? c < kc : c > kc;
-        };
-        if (me.rookCount == 1) return inside(0);
-        if (me.rookCount == 2) return inside(0) && inside(1);
-        return false;
+        if (me.rookCount != 1 && me.rookCount != 2) return false;
+        const SquareSet inside = wing.rooksTowardLowerColumns ? ColumnsBelow(kc) : ColumnsAbove(kc);
+        return (me.rooks & ~inside) == 0;
     }
     bool ownAt(int topSquare, PieceCode code) const { return board[V::Sq(topSquare)] == code; }
 
@@ -99,8 +148,8 @@ struct KingView {
 
     int againstQueen() const {
         int t = 0;
-        for (const QueenHome& q : EnemyQueenAtHome)
-            if (ownAt(q.square, SideTraits<Opposite(S)>::Queen)) t += q.term;
+        for (SquareSet home = them.queens & EnemyQueenHomes<S>.squares; home != 0; home = WithoutFirst(home))
+            t += EnemyQueenHomes<S>.term[FirstIdx(home)];
         const int qc = them.queen.column, qr = them.queen.row;
         if (qc == 0) t += 3;
         if (qc == 7) t += 3;
@@ -117,22 +166,12 @@ struct KingView {
         if (kc > 3 && qc < 3 && !(qc == 2 && qr == queenSecondRow)) t += 2;
         if (kc <= 3 && qc > 4 && !(qc == 5 && qr == queenSecondRow)) t += 2;
 
-        for (int i = 0; i < them.knightCount; ++i) {
-            const int ndc = std::abs(them.knights[i].column - kc), ndr = std::abs(them.knights[i].row - kr);
-            if (ndc < 4 && ndr < 3) {
-                t -= 1;
-                if (ndc < 3) t -= 1;
-            }
-            if (ndr == 3 && ndc < 3) t -= 1;
-        }
-        for (int i = 0; i < them.bishopCount; ++i) {
-            const int bdc = std::abs(them.bishops[i].column - kc), bdr = std::abs(them.bishops[i].row - kr);
-            if (bdc < 4 && bdr < 4 && (bdc < 3 || bdr < 3)) t -= 1;
-        }
-        for (int i = 0; i < them.rookCount; ++i) {
-            if (std::abs(them.rooks[i].column - kc) < 2) t -= 1;
-            if (std::abs(them.rooks[i].row - kr) < 2) t -= 1;
-        }
+        // Each count is at most MaxListedPieces, so the bytes' sum stays small.
+        const int king = 8 * kr + kc;
+        using namespace squareset;
+        t -= SumOfBytes(ByteCounts(them.knights & Zones.knight[king]) + ByteCounts(them.knights & Zones.knightClose[king]) +
+                        ByteCounts(them.bishops & Zones.bishop[king]) + ByteCounts(them.rooks & Zones.rookColumns[kc]) +
+                        ByteCounts(them.rooks & Zones.rookRows[kr]));
 
         if (them.pieceUnits > 11) {
             const int h = (2 * them.pieceUnits) / 3;

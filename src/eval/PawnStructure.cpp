@@ -9,22 +9,49 @@ namespace {
 constexpr std::uint32_t PawnSlots = 200000;
 constexpr std::uint32_t PawnLocks = 64000;
 
+// A side's pawns column by column: how many, and their rows in ascending
+// order.
+struct PawnColumns {
+    std::array<std::uint8_t, 8> count{};
+    std::array<std::array<std::uint8_t, 8>, 8> rows{};  // [column][k]
+
+    explicit PawnColumns(SquareSet pawns) {
+        // Scan order visits each column's pawns row by row, so each column's
+        // rows come out ascending.
+        for (; pawns != 0; pawns = WithoutFirst(pawns)) {
+            const int idx = FirstIdx(pawns);
+            std::uint8_t& n = count[idx & 7];
+            rows[idx & 7][n++] = static_cast<std::uint8_t>(idx >> 3);
+        }
+    }
+    // Relative rows, in the frame of side S, of the highest and the lowest
+    // pawn on a column that holds at least one.
+    template <Side S>
+    int highestRelativeRow(int column) const {
+        return S == Side::Top ? rows[column][count[column] - 1] : 7 - rows[column][0];
+    }
+    template <Side S>
+    int lowestRelativeRow(int column) const {
+        return S == Side::Top ? rows[column][0] : 7 - rows[column][count[column] - 1];
+    }
+};
+
 template <Side S>
 struct PawnView {
     using V = EvalSide<S>;
     const Board& board;
-    const SideRecord& me;
-    const SideRecord& them;
+    const PawnColumns& me;
+    const PawnColumns& them;
 
-    PawnView(const Board& b, const ScanRecord& record) : board(b), me(record.side[V::Me]), them(record.side[V::Them]) {}
+    PawnView(const Board& b, const PawnColumns& mine, const PawnColumns& theirs) : board(b), me(mine), them(theirs) {}
 
     int pawnsOn(int topSquare) const { return board[V::Sq(topSquare)] == SideTraits<S>::Pawn ? 1 : 0; }
-    bool hasPawns(int column) const { return column >= 0 && column <= 7 && me.pawnCount[column] > 0; }
+    bool hasPawns(int column) const { return column >= 0 && column <= 7 && me.count[column] > 0; }
     // Relative row of the k-th own pawn on a column counted from the most
     // advanced (k = 0).
     int relativeRowFromFront(int column, int k) const {
-        const int n = me.pawnCount[column];
-        return S == Side::Top ? me.pawnRows[column][n - 1 - k] : 7 - me.pawnRows[column][k];
+        const int n = me.count[column];
+        return S == Side::Top ? me.rows[column][n - 1 - k] : 7 - me.rows[column][k];
     }
 
     // Pawns in and next to the centre.
@@ -47,7 +74,7 @@ struct PawnView {
         // The highest relative row (in this side's frame) of an enemy pawn
         // on or beside each column; -1 when there is none.
         std::array<int, 8> enemyFront{};
-        for (int c = 0; c < 8; ++c) enemyFront[c] = them.pawnCount[c] > 0 ? HighestRelativeRow<S>(them, c) : -1;
+        for (int c = 0; c < 8; ++c) enemyFront[c] = them.count[c] > 0 ? them.template highestRelativeRow<S>(c) : -1;
         std::array<int, 8> stopper{};
         std::array<int, 8> passedCount{};
         for (int c = 0; c < 8; ++c) {
@@ -55,14 +82,14 @@ struct PawnView {
             if (c > 0 && enemyFront[c - 1] > s) s = enemyFront[c - 1];
             if (c < 7 && enemyFront[c + 1] > s) s = enemyFront[c + 1];
             stopper[c] = s;
-            for (int k = 0; k < me.pawnCount[c]; ++k)
+            for (int k = 0; k < me.count[c]; ++k)
                 if (relativeRowFromFront(c, k) >= s) ++passedCount[c];
         }
         int t = 0;
         for (int c = 0; c < 8; ++c) {
             const bool supported = (c > 0 && passedCount[c - 1] > 0) || (c < 7 && passedCount[c + 1] > 0);
             int j = 0;
-            for (int k = 0; k < me.pawnCount[c]; ++k) {
+            for (int k = 0; k < me.count[c]; ++k) {
                 const int rho = relativeRowFromFront(c, k);
                 if (rho < stopper[c]) continue;
                 ++j;
@@ -73,7 +100,7 @@ struct PawnView {
     }
     // Columns 1..6: away from the centre, doubled, isolated, backward.
     int innerColumn(int c) const {
-        const int n = me.pawnCount[c];
+        const int n = me.count[c];
         if (n == 0) return 0;
         int t = -2 * n * (3 - CentreCloseness[c]);
         t -= 4 * n * (n - 1);
@@ -88,7 +115,7 @@ struct PawnView {
     }
     // The rook columns 0 and 7.
     int edgeColumn(int c, int neighbour) const {
-        const int n = me.pawnCount[c];
+        const int n = me.count[c];
         if (n == 0) return 0;
         int t = -7 * n;
         t -= 4 * n * (n - 1);
@@ -99,15 +126,16 @@ struct PawnView {
     }
     // The column has no own pawn, or its rearmost own pawn is ahead of rho.
     bool unsupportedFrom(int column, int rho) const {
-        return !hasPawns(column) || LowestRelativeRow<S>(me, column) > rho;
+        return !hasPawns(column) || me.template lowestRelativeRow<S>(column) > rho;
     }
 };
 
 }  // namespace
 
 std::int16_t PawnStructure(const Board& board, const ScanRecord& record, std::uint8_t flipped) {
-    const PawnView<Side::Top> top(board, record);
-    const PawnView<Side::Bottom> bottom(board, record);
+    const PawnColumns topPawns(record.side[0].pawns), bottomPawns(record.side[1].pawns);
+    const PawnView<Side::Top> top(board, topPawns, bottomPawns);
+    const PawnView<Side::Bottom> bottom(board, bottomPawns, topPawns);
     std::int16_t score = 0;
     AddTo(score, top.centre() - bottom.centre());
     AddTo(score, top.cPawn(flipped) - bottom.cPawn(flipped));

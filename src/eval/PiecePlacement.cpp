@@ -18,12 +18,14 @@ int RookPlacementOf(const ScanRecord& record) {
     const int enemyKingColumn = them.king.column;
     int term = 0;
     const int scored = me.rookCount < 2 ? me.rookCount : 2;
+    SquareSet rooks = me.rooks;
     for (int i = 0; i < scored; ++i) {
-        const int c = me.rooks[i].column;
+        const int c = FirstIdx(rooks) & 7;
+        rooks = WithoutFirst(rooks);
         const bool nearKing = std::abs(enemyKingColumn - c) <= 1;
         if (nearKing) term += 1;
-        if (them.pawnCount[c] == 0) term += 1;
-        if (me.pawnCount[c] == 0) {
+        if (PawnsOn(them, c) == 0) term += 1;
+        if (PawnsOn(me, c) == 0) {
             term += 3;
             // An open column beside the enemy king, worth more with the queen to follow.
             if (nearKing) term += 2 * me.hasQueen + 1;
@@ -31,10 +33,13 @@ int RookPlacementOf(const ScanRecord& record) {
             term += 1;  // the own pawns have moved up: room behind them
         }
     }
-    if (me.rookCount >= 2 && me.rooks[0].row == me.rooks[1].row) {
-        const int c1 = me.rooks[0].column, c2 = me.rooks[1].column;
-        if ((c1 <= 3 && c2 <= 3) || (c1 >= 4 && c2 >= 4)) term -= 1;
-        if (std::abs(c1 - c2) == 1 && CentreCloseness[c1] + CentreCloseness[c2] != 6) term -= 1;
+    if (me.rookCount >= 2) {
+        const int first = FirstIdx(me.rooks), second = FirstIdx(WithoutFirst(me.rooks));
+        if (first >> 3 == second >> 3) {
+            const int c1 = first & 7, c2 = second & 7;
+            if ((c1 <= 3 && c2 <= 3) || (c1 >= 4 && c2 >= 4)) term -= 1;
+            if (std::abs(c1 - c2) == 1 && CentreCloseness[c1] + CentreCloseness[c2] != 6) term -= 1;
+        }
     }
     return term;
 }

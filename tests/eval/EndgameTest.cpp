@@ -42,7 +42,7 @@ TEST(EvalBalance, TradingWhenAheadByScoreBands) {
         {32000, 400, 2, 0, 0, 400},
     };
     for (const Case& c : cases) {
-        ScanRecord record;
+        ScanRecord record{};
         record.side[0].pieceUnits = static_cast<std::int16_t>(c.topUnits);
         record.side[1].pieceUnits = static_cast<std::int16_t>(c.bottomUnits);
         auto positional = static_cast<std::int16_t>(c.positional);

@@ -98,14 +98,19 @@ TEST(EvalScan, RecordsOfTheStartPosition) {
         EXPECT_EQ(side.queen.row, backRow);
         EXPECT_EQ(side.king.column, 4);
         EXPECT_EQ(side.king.row, backRow);
-        ASSERT_EQ(side.rookCount, 2);
-        EXPECT_EQ(side.rooks[0].column, 0);
-        EXPECT_EQ(side.rooks[1].column, 7);
+        const auto at = [&](int row, int column) { return IdxBit(8 * row + column); };
+        EXPECT_EQ(side.rookCount, 2);
+        EXPECT_EQ(side.rooks, at(backRow, 0) | at(backRow, 7));
         EXPECT_EQ(side.bishopCount, 2);
+        EXPECT_EQ(side.bishops, at(backRow, 2) | at(backRow, 5));
         EXPECT_EQ(side.knightCount, 2);
+        EXPECT_EQ(side.knights, at(backRow, 1) | at(backRow, 6));
+        EXPECT_EQ(side.queens, at(backRow, 3));
+        EXPECT_EQ(side.pawns, RowSet(pawnRow));
         for (int c = 0; c < 8; ++c) {
-            EXPECT_EQ(side.pawnCount[c], 1);
-            EXPECT_EQ(side.pawnRows[c][0], pawnRow);
+            EXPECT_EQ(PawnCountOn(side, c), 1);
+            EXPECT_EQ(HighestRelativeRow<Side::Top>(side, c), pawnRow);
+            EXPECT_EQ(LowestRelativeRow<Side::Bottom>(side, c), 7 - pawnRow);
         }
     }
 }
