@@ -38,10 +38,12 @@ bool HashTable::allocate(std::int32_t entries) {
     std::fill_n(HashFrom.get(), count, NoMoveSquare);
     std::fill_n(HashTo.get(), count, NoMoveSquare);
     std::fill_n(HashFlags.get(), count, HashClearedFlags);
+    Untouched = true;
     return true;
 }
 
 void HashTable::release() {
+    Untouched = false;
     HashLockTable.reset();
     HashFrom.reset();
     HashTo.reset();
@@ -51,8 +53,9 @@ void HashTable::release() {
 }
 
 void HashTable::clear() {
-    if (!allocated()) return;
+    if (!allocated() || Untouched) return;
     std::fill_n(HashFlags.get(), static_cast<std::size_t>(HashEntries) + 1, HashClearedFlags);
+    Untouched = true;
 }
 
 namespace {
@@ -65,6 +68,7 @@ constexpr int DepthOf(std::uint8_t flags) { return flags & 63; }
 
 void WriteEntry(HashTable& table, std::int32_t slot, std::uint16_t lock, std::uint8_t check, std::uint8_t from,
                 std::uint8_t to, std::uint8_t flags, std::int16_t score) {
+    table.Untouched = false;
     table.HashLockTable[slot] = lock;
     table.HashCheckTable[slot] = check;
     table.HashFrom[slot] = from;

@@ -39,6 +39,11 @@ struct HashTable {
     // Size of the main table (N): the configured entry count less the
     // 125000 entries' worth of memory that the pawn table takes.
     std::int32_t HashEntries = 0;
+    // No entry has been written since the table was allocated or cleared,
+    // so clearing it again would change nothing (a new game clears a table
+    // that start-up has just allocated, and setting up a position clears it
+    // once more).
+    bool Untouched = false;
 
     TableArray<std::uint16_t> HashLockTable;
     TableArray<std::uint8_t> HashFrom;

@@ -89,6 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"NoBoundAgainstNoBoundOfEqualDepth", 3, 2, 3, 2, true}),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
+// Clearing takes type and depth from every stored entry and keeps locks,
+// moves and scores, however often the table was cleared before the store.
+TEST_F(HashTableTest, ClearAfterStoresResetsTypeAndDepth) {
+    table.clear();
+    table.clear();
+    StoreHash(table, 10, 4321, 77, 22, 43, 5, HashTypeFailLow, -120, 3);
+    table.clear();
+    EXPECT_EQ(At(table, 10), (Entry{4321, 77, 22, 43, HashClearedFlags, -120}));
+    StoreHash(table, 10, 1234, 7, 23, 44, 6, HashTypeExact, 50, 3);
+    StoreHash(table, 11, 1235, 8, 24, 45, 2, HashTypeFailHigh, 60, 3);
+    table.clear();
+    EXPECT_EQ(At(table, 10), (Entry{1234, 7, 23, 44, HashClearedFlags, 50}));
+    EXPECT_EQ(At(table, 11), (Entry{1235, 8, 24, 45, HashClearedFlags, 60}));
+    EXPECT_EQ(At(table, 12), Cleared);
+}
+
 TEST_F(HashTableTest, ClearedSlotAcceptsDepthZero) {
     StoreHash(table, 10, 1111, 1, 22, 43, 0, HashTypeFailHigh, 100, 3);
     EXPECT_EQ(At(table, 10).lock, 1111);
