@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "position/Attacks.h"
@@ -91,7 +92,8 @@ inline int WriteRays(const Board& b, PlySlots& list, int s, int n, const Steps4&
 }
 
 // Writes the moves of side S in scan order, sets PieceCount and returns the
-// count.
+// count.  Each row is read as one word: its occupied squares are counted and
+// only the side's own pieces are visited.
 template <Side S, ScanKind K>
 int ScanMoves(Position& pos, PlySlots& list, int ply) {
     using T = SideTraits<S>;
@@ -101,77 +103,81 @@ int ScanMoves(Position& pos, PlySlots& list, int ply) {
     const PieceClassTable& stepTarget = all ? T::Target : T::Enemy;
     const Board& b = pos.SearchBoard;
     int n = 0;
-    int pieces = 0;
-    ForEachOccupiedSquare(b, [&](int row, int column) {
-        const int s = SquareAt(row, column);
-        const PieceCode piece = b[s];
-        ++pieces;
-        if (T::Own[piece] == 0) return;
-        switch (piece - T::Pawn) {
-            case 0: {  // pawn: push, the two captures, double step, en passant
-                // The capture scan pushes only onto the promotion row.
-                const int push =
-                    all ? 1 : static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
-                list.write(n, s, s + T::Forward);
-                n += push & IsEmpty[b[s + T::Forward]];
-                list.write(n, s, s + T::CaptureFirst);
-                n += T::Enemy[b[s + T::CaptureFirst]];
-                list.write(n, s, s + T::CaptureSecond);
-                n += T::Enemy[b[s + T::CaptureSecond]];
-                if constexpr (all) {
-                    list.write(n, s, s + T::DoubleStep);
-                    n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
-                         IsEmpty[b[s + T::DoubleStep]];
-                }
-                if (T::OnEnPassantRow(s)) {
-                    const int ep = pos.EpFile[ply];
-                    list.write(n, s, s + T::EpTowardLowerColumn);
-                    n += static_cast<int>(column - 1 == ep);
-                    list.write(n, s, s + T::EpTowardHigherColumn);
-                    n += static_cast<int>(column + 1 == ep);
-                }
-                break;
-            }
-            case 1:  // knight
-                for (int d : T::KnightSteps) {
-                    list.write(n, s, s + d);
-                    n += stepTarget[b[s + d]];
-                }
-                break;
-            case 2:  // bishop
-                n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
-                break;
-            case 3:  // rook
-                n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
-                break;
-            case 4:  // queen: bishop rays, then rook rays
-                n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
-                n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
-                break;
-            default: {  // king: steps, then king-side and queen-side castling
-                for (int d : T::KingSteps) {
-                    list.write(n, s, s + d);
-                    n += stepTarget[b[s + d]];
-                }
-                if constexpr (all) {
-                    if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
-                        const int digit = CastleDigit<S>(pos.CastleRights[ply]);
-                        // One column toward the king-side corner.
-                        const int k = pos.Flipped == 0 ? +1 : -1;
-                        if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
-                            b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
-                            list.write(n++, s, s + 2 * k);
-                        if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
-                            b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook &&
-                            AttackCount<Opposite(S)>(b, s - k) == 0)
-                            list.write(n++, s, s - 2 * k);
+    std::uint64_t occupiedPerColumn = 0;
+    for (int row = 0; row < 8; ++row) {
+        const std::uint64_t cells = boardscan::RowWord(b, row);
+        occupiedPerColumn += boardscan::NonEmptyBytes(cells) >> 7;
+        std::uint64_t own = boardscan::BytesInRange(cells, T::Pawn, T::King);
+        while (own != 0) {
+            const int column = std::countr_zero(own) >> 3;
+            own &= own - 1;
+            const int s = SquareAt(row, column);
+            switch (b[s] - T::Pawn) {
+                case 0: {  // pawn: push, the two captures, double step, en passant
+                    // The capture scan pushes only onto the promotion row.
+                    const int push =
+                        all ? 1 : static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
+                    list.write(n, s, s + T::Forward);
+                    n += push & IsEmpty[b[s + T::Forward]];
+                    list.write(n, s, s + T::CaptureFirst);
+                    n += T::Enemy[b[s + T::CaptureFirst]];
+                    list.write(n, s, s + T::CaptureSecond);
+                    n += T::Enemy[b[s + T::CaptureSecond]];
+                    if constexpr (all) {
+                        list.write(n, s, s + T::DoubleStep);
+                        n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
+                             IsEmpty[b[s + T::DoubleStep]];
                     }
+                    if (T::OnEnPassantRow(s)) {
+                        const int ep = pos.EpFile[ply];
+                        list.write(n, s, s + T::EpTowardLowerColumn);
+                        n += static_cast<int>(column - 1 == ep);
+                        list.write(n, s, s + T::EpTowardHigherColumn);
+                        n += static_cast<int>(column + 1 == ep);
+                    }
+                    break;
                 }
-                break;
+                case 1:  // knight
+                    for (int d : T::KnightSteps) {
+                        list.write(n, s, s + d);
+                        n += stepTarget[b[s + d]];
+                    }
+                    break;
+                case 2:  // bishop
+                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
+                    break;
+                case 3:  // rook
+                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
+                    break;
+                case 4:  // queen: bishop rays, then rook rays
+                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
+                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
+                    break;
+                default: {  // king: steps, then king-side and queen-side castling
+                    for (int d : T::KingSteps) {
+                        list.write(n, s, s + d);
+                        n += stepTarget[b[s + d]];
+                    }
+                    if constexpr (all) {
+                        if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
+                            const int digit = CastleDigit<S>(pos.CastleRights[ply]);
+                            // One column toward the king-side corner.
+                            const int k = pos.Flipped == 0 ? +1 : -1;
+                            if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
+                                b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
+                                list.write(n++, s, s + 2 * k);
+                            if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
+                                b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook &&
+                                AttackCount<Opposite(S)>(b, s - k) == 0)
+                                list.write(n++, s, s - 2 * k);
+                        }
+                    }
+                    break;
+                }
             }
         }
-    });
-    pos.PieceCount = static_cast<std::uint8_t>(pieces);
+    }
+    pos.PieceCount = static_cast<std::uint8_t>(boardscan::ByteSum(occupiedPerColumn));
     return n;
 }
 

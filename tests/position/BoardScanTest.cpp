@@ -78,6 +78,47 @@ TEST(BoardScan, VisitsTheOccupiedSquaresInScanOrder) {
     EXPECT_EQ(visits, 0);
 }
 
+// The per-byte tests on a row word against the codes one by one: every
+// code a playing square can hold, in every column, for each side's range
+// and for single codes.
+TEST(BoardScan, BytesInRangeMarksExactlyTheCodesInTheRange) {
+    std::uint32_t seed = 3;
+    const std::pair<PieceCode, PieceCode> ranges[] = {
+        {TopPawn, TopKing}, {BottomPawn, BottomKing}, {TopPawn, TopPawn}, {BottomKing, BottomKing}, {1, Border}};
+    for (int trial = 0; trial < 2000; ++trial) {
+        const Board b = RandomBoard(seed, 1 + trial % 4);
+        for (int row = 0; row < 8; ++row) {
+            const std::uint64_t cells = boardscan::RowWord(b, row);
+            for (const auto& [lowest, highest] : ranges) {
+                const std::uint64_t marked = boardscan::BytesInRange(cells, lowest, highest);
+                for (int column = 0; column < 8; ++column) {
+                    const PieceCode code = b[SquareAt(row, column)];
+                    const std::uint64_t bit = std::uint64_t{0x80} << (8 * column);
+                    ASSERT_EQ((marked & bit) != 0, code >= lowest && code <= highest)
+                        << "trial " << trial << " row " << row << " column " << column;
+                }
+                ASSERT_EQ(marked & ~(boardscan::EachByte * 0x80), 0u);
+            }
+        }
+    }
+}
+
+TEST(BoardScan, ByteSumCountsTheOccupiedSquares) {
+    std::uint32_t seed = 5;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const Board b = RandomBoard(seed, 1 + trial % 6);
+        std::uint64_t perColumn = 0;
+        int expected = 0;
+        for (int row = 0; row < 8; ++row) {
+            perColumn += boardscan::NonEmptyBytes(boardscan::RowWord(b, row)) >> 7;
+            for (int column = 0; column < 8; ++column) expected += b[SquareAt(row, column)] != Empty ? 1 : 0;
+        }
+        ASSERT_EQ(boardscan::ByteSum(perColumn), expected) << "trial " << trial;
+    }
+    // Full board: 64 in all, eight in each byte.
+    EXPECT_EQ(boardscan::ByteSum(boardscan::EachByte * 8), 64);
+}
+
 TEST(BoardScan, KeyEqualsTheSumOverEverySquare) {
     auto pos = std::make_unique<Position>();
     std::uint32_t seed = 11;
