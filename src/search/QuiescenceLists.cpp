@@ -60,6 +60,95 @@ constexpr std::array<int, 4> DiagonalAttackRays{-11, -9, +9, +11};
 constexpr std::array<int, 4> StraightAttackRays{-10, +1, +10, -1};
 constexpr std::array<int, 8> KingAttackOffsets{-11, -10, -9, +1, +11, +10, +9, -1};
 
+// How two squares lie to each other, by their difference to - from
+// (-77..77): a knight's step apart, a king's step apart, and the step of the
+// diagonal or line that leads from 'from' to 'to' within seven steps (0 when
+// none does).  Within seven steps no difference is a multiple of two
+// different steps, and a line that would cross the frame meets a Border cell
+// on the way, so a walk along the step finds out whether the path is real.
+struct SquareRelation {
+    std::int8_t step = 0;
+    bool knight = false;
+    bool king = false;
+    bool diagonal = false;  // the step is a diagonal one
+};
+
+constexpr int MaxDifference = 77;
+
+constexpr std::array<SquareRelation, 2 * MaxDifference + 1> SquareRelations = [] {
+    std::array<SquareRelation, 2 * MaxDifference + 1> r{};
+    for (int d : {-21, -19, -12, -8, 8, 12, 19, 21}) r[d + MaxDifference].knight = true;
+    for (int d : {-11, -10, -9, -1, 1, 9, 10, 11}) {
+        r[d + MaxDifference].king = true;
+        for (int k = 1; k <= 7; ++k) {
+            r[k * d + MaxDifference].step = static_cast<std::int8_t>(d);
+            r[k * d + MaxDifference].diagonal = d == 9 || d == 11 || d == -9 || d == -11;
+        }
+    }
+    return r;
+}();
+
+inline const SquareRelation& RelationOf(int from, int to) { return SquareRelations[to - from + MaxDifference]; }
+
+// Whether side S attacks square k once the ordinary move 'from' -> 'to' is
+// made (the piece on 'from' lands on 'to'; nothing else on the board
+// changes), given that S does not attack k before it.  Only two attacks can
+// then have appeared: the moved piece's own from 'to', and that of a slider
+// behind 'from' on the line from k through it.
+template <Side S>
+bool AttacksAfterOrdinaryMove(const Board& b, int from, int to, int k) {
+    using T = SideTraits<S>;
+    const PieceCode piece = b[from];
+    // Squares strictly between 'to' and k are empty after the move.
+    auto pathClear = [&](int step) {
+        int s = to + step;
+        while (s != k && (b[s] == Empty || s == from)) s += step;
+        return s == k;
+    };
+    const SquareRelation& direct = RelationOf(to, k);
+    switch (piece - T::Pawn) {
+        case 0:  // pawn
+            if (k - to == T::CaptureFirst || k - to == T::CaptureSecond) return true;
+            break;
+        case 1:  // knight
+            if (direct.knight) return true;
+            break;
+        case 2:  // bishop
+            if (direct.step != 0 && direct.diagonal && pathClear(direct.step)) return true;
+            break;
+        case 3:  // rook
+            if (direct.step != 0 && !direct.diagonal && pathClear(direct.step)) return true;
+            break;
+        case 4:  // queen
+            if (direct.step != 0 && pathClear(direct.step)) return true;
+            break;
+        default:  // king
+            if (direct.king) return true;
+            break;
+    }
+    // The line from k through 'from', as it is after the move.
+    const SquareRelation& behind = RelationOf(k, from);
+    if (behind.step == 0) return false;
+    int s = k + behind.step;
+    while (s != to && (b[s] == Empty || s == from)) s += behind.step;
+    if (s == to) return false;  // the moved piece: counted above
+    const PieceCode slider = b[s];
+    return slider == T::Queen || slider == (behind.diagonal ? T::Bishop : T::Rook);
+}
+
+// A move the test above does not cover: castling (the rook moves too), en
+// passant (the pawn beside disappears) and promotion (another piece lands).
+template <Side S>
+bool IsOrdinaryMove(const Position& pos, int from, int to) {
+    using T = SideTraits<S>;
+    const Board& b = pos.SearchBoard;
+    if (b[from] == T::Pawn)
+        return !T::OnPromotionRow(to) &&
+               !(b[to] == Empty && (to - from == T::EpTowardLowerColumn || to - from == T::EpTowardHigherColumn));
+    if (b[from] == T::King) return !(from == T::KingHome(pos.Flipped) && (to == from + 2 || to == from - 2));
+    return true;
+}
+
 }  // namespace
 
 template <Side S>
@@ -166,18 +255,33 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     if (pos.GeneratedCount == 0) return;
 
     // Every unselected move that gives check joins the list, in generation
-    // order, behind the captures and promotions.
+    // order, behind the captures and promotions.  A move gives check when
+    // the enemy king is attacked once it is made.  While the king is not
+    // attacked before, an ordinary move is judged on the board as it is;
+    // the others, and the last move of the list (so that the next ply's
+    // castling, en-passant and king state is that of the last move, as
+    // always), are made and taken back.
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
+    const Board& b = pos.SearchBoard;
+    const bool judgeOnBoard =
+        enemyKing >= SquareAt(0, 0) && enemyKing <= SquareAt(7, 7) && AttackCount<S>(b, enemyKing) == 0;
     int q = selected == NoMoves ? -1 : selected;
     for (int i = q + 1; i <= last; ++i) {
-        MakeMove(pos, static_cast<std::uint8_t>(i), p);
-        if (AttackCount<S>(pos.SearchBoard, enemyKing) != 0) {
-            ++q;
-            list.from(q) = list.from(i);
-            list.to(q) = list.to(i);
+        const int from = list.from(i), to = list.to(i);
+        bool check;
+        if (judgeOnBoard && i != last && IsOrdinaryMove<S>(pos, from, to)) {
+            check = AttacksAfterOrdinaryMove<S>(b, from, to, enemyKing);
+        } else {
+            MakeMove(pos, static_cast<std::uint8_t>(i), p);
+            check = AttackCount<S>(pos.SearchBoard, enemyKing) != 0;
+            UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
         }
-        UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
+        if (check) {
+            ++q;
+            list.from(q) = static_cast<std::uint8_t>(from);
+            list.to(q) = static_cast<std::uint8_t>(to);
+        }
     }
     if (q != -1) pos.LastMoveIndex[p] = static_cast<std::uint8_t>(q);
 
