@@ -74,15 +74,81 @@ private:
 // promotion pushes and the en-passant captures (no castling, no quiet moves).
 enum class ScanKind { AllMoves, CapturesOnly };
 
+namespace movescan {
+
+// Squares as bits of a 64-bit set: bit 8 x row + column.
+constexpr int BitIndex(int row, int column) { return 8 * row + column; }
+
+// Slot of a ray step in the ray tables.
+constexpr int RaySlot(int d) {
+    switch (d) {
+        case +1: return 0;
+        case -1: return 1;
+        case +9: return 2;
+        case -9: return 3;
+        case +10: return 4;
+        case -10: return 5;
+        case +11: return 6;
+        default: return 7;  // -11
+    }
+}
+
+// The squares a piece on each square reaches on an empty board: by a knight
+// step, by a king step, by a pawn's captures (top side's and bottom side's),
+// and along each ray.  The capture scan looks for an enemy piece among them
+// before it looks at the squares themselves.
+struct Reach {
+    std::array<std::uint64_t, 64> knight{};
+    std::array<std::uint64_t, 64> king{};
+    std::array<std::uint64_t, 64> topPawn{};
+    std::array<std::uint64_t, 64> bottomPawn{};
+    std::array<std::array<std::uint64_t, 64>, 8> ray{};
+    // The mailbox square of each bit.
+    std::array<std::uint8_t, 64> square{};
+};
+
+constexpr bool OnBoard(int s) { return s >= SquareAt(0, 0) && s <= SquareAt(7, 7) && ColumnOf(static_cast<Square>(s)) < 8; }
+constexpr std::uint64_t BitOf(int s) {
+    return std::uint64_t{1} << BitIndex(RowOf(static_cast<Square>(s)), ColumnOf(static_cast<Square>(s)));
+}
+
+inline constexpr Reach Reaches = [] {
+    Reach r{};
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const int s = SquareAt(row, column);
+            const int i = BitIndex(row, column);
+            r.square[i] = static_cast<std::uint8_t>(s);
+            for (int d : {+21, +19, +12, +8, -8, -12, -19, -21})
+                if (OnBoard(s + d)) r.knight[i] |= BitOf(s + d);
+            for (int d : {SideTraits<Side::Top>::CaptureFirst, SideTraits<Side::Top>::CaptureSecond})
+                if (OnBoard(s + d)) r.topPawn[i] |= BitOf(s + d);
+            for (int d : {SideTraits<Side::Bottom>::CaptureFirst, SideTraits<Side::Bottom>::CaptureSecond})
+                if (OnBoard(s + d)) r.bottomPawn[i] |= BitOf(s + d);
+            for (int d : {+1, -1, +9, -9, +10, -10, +11, -11}) {
+                if (OnBoard(s + d)) r.king[i] |= BitOf(s + d);
+                for (int t = s + d; OnBoard(t); t += d) r.ray[RaySlot(d)][i] |= BitOf(t);
+            }
+        }
+    }
+    return r;
+}();
+
+// The top bits of the eight bytes of 'marks' (the rest clear) as one byte:
+// byte c becomes bit c.
+inline std::uint64_t GatherMarks(std::uint64_t marks) { return ((marks >> 7) * 0x0102040810204080ULL) >> 56; }
+
+}  // namespace movescan
+
 // Slider moves from s along each ray in turn.  The full scan writes one move
-// per empty square by distance; both write the first occupied square when it
-// holds an enemy piece.
-template <ScanKind K>
-inline int WriteRays(const Board& b, PlySlots& list, int s, int n, const Steps4& rays, const PieceClassTable& enemy) {
-    for (int d : rays) {
+// per empty square by distance, then the first occupied square when it holds
+// an enemy piece.
+template <Steps4 Rays>
+inline int WriteRays(const Board& b, PlySlots& list, int s, int n, const PieceClassTable& enemy) {
+    for (int d : Rays) {
         int t = s + d;
         while (b[t] == Empty) {
-            if constexpr (K == ScanKind::AllMoves) list.write(n++, s, t);
+            list.write(n++, s, t);
             t += d;
         }
         list.write(n, s, t);
@@ -91,89 +157,167 @@ inline int WriteRays(const Board& b, PlySlots& list, int s, int n, const Steps4&
     return n;
 }
 
-// Writes the moves of side S in scan order, sets PieceCount and returns the
-// count.  Each row is read as one word: its occupied squares are counted and
-// only the side's own pieces are visited.
+// The capture scan's slider captures: on each ray, in turn, the first
+// occupied square when it holds an enemy piece.  The squares of the ray
+// are a bit set, so the nearest occupied one is its lowest bit for a step
+// toward higher squares and its highest bit otherwise (i is the slider's
+// bit).
+template <Steps4 Rays>
+inline int WriteRayCaptures(PlySlots& list, int s, int n, int i, std::uint64_t occupied, std::uint64_t enemies) {
+    auto ray = [&]<int D>() {
+        const std::uint64_t onRay = movescan::Reaches.ray[movescan::RaySlot(D)][i] & occupied;
+        if ((onRay & enemies) == 0) return;
+        const int first = D > 0 ? std::countr_zero(onRay) : 63 - std::countl_zero(onRay);
+        if (((enemies >> first) & 1) != 0) list.write(n++, s, movescan::Reaches.square[first]);
+    };
+    ray.template operator()<Rays[0]>();
+    ray.template operator()<Rays[1]>();
+    ray.template operator()<Rays[2]>();
+    ray.template operator()<Rays[3]>();
+    return n;
+}
+
+// The moves of the own piece on s (row, column), written from slot n on;
+// returns the new count.  'occupied' and 'enemies' (capture scan only) hold
+// the occupied squares and the enemy pieces, by which the capture scan
+// passes over pieces that reach no enemy piece.
 template <Side S, ScanKind K>
-int ScanMoves(Position& pos, PlySlots& list, int ply) {
+[[gnu::always_inline]] inline int ScanPiece(const Position& pos, PlySlots& list, int ply, int n, int row, int column,
+                                            std::uint64_t occupied, std::uint64_t enemies) {
     using T = SideTraits<S>;
     constexpr bool all = K == ScanKind::AllMoves;
     // Knight and king steps land on an empty or enemy square in the full
     // scan, on an enemy one in the capture scan.
     const PieceClassTable& stepTarget = all ? T::Target : T::Enemy;
     const Board& b = pos.SearchBoard;
+    const int s = SquareAt(row, column);
+    const int i = movescan::BitIndex(row, column);
+    switch (b[s] - T::Pawn) {
+        case 0: {  // pawn: push, the two captures, double step, en passant
+            // The capture scan pushes only onto the promotion row.
+            const bool beforePromotion = s >= T::PrePromotionFirst && s <= T::PrePromotionLast;
+            if constexpr (!all) {
+                const auto& reach = S == Side::Top ? movescan::Reaches.topPawn : movescan::Reaches.bottomPawn;
+                if ((reach[i] & enemies) == 0 && !beforePromotion && !T::OnEnPassantRow(s)) break;
+            }
+            const int push = all ? 1 : static_cast<int>(beforePromotion);
+            list.write(n, s, s + T::Forward);
+            n += push & IsEmpty[b[s + T::Forward]];
+            list.write(n, s, s + T::CaptureFirst);
+            n += T::Enemy[b[s + T::CaptureFirst]];
+            list.write(n, s, s + T::CaptureSecond);
+            n += T::Enemy[b[s + T::CaptureSecond]];
+            if constexpr (all) {
+                list.write(n, s, s + T::DoubleStep);
+                n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
+                     IsEmpty[b[s + T::DoubleStep]];
+            }
+            if (T::OnEnPassantRow(s)) {
+                const int ep = pos.EpFile[ply];
+                list.write(n, s, s + T::EpTowardLowerColumn);
+                n += static_cast<int>(column - 1 == ep);
+                list.write(n, s, s + T::EpTowardHigherColumn);
+                n += static_cast<int>(column + 1 == ep);
+            }
+            break;
+        }
+        case 1:  // knight
+            if constexpr (!all) {
+                if ((movescan::Reaches.knight[i] & enemies) == 0) break;
+            }
+            for (int d : T::KnightSteps) {
+                list.write(n, s, s + d);
+                n += stepTarget[b[s + d]];
+            }
+            break;
+        case 2:  // bishop
+            if constexpr (all)
+                n = WriteRays<T::BishopRays>(b, list, s, n, T::Enemy);
+            else
+                n = WriteRayCaptures<T::BishopRays>(list, s, n, i, occupied, enemies);
+            break;
+        case 3:  // rook
+            if constexpr (all)
+                n = WriteRays<T::RookRays>(b, list, s, n, T::Enemy);
+            else
+                n = WriteRayCaptures<T::RookRays>(list, s, n, i, occupied, enemies);
+            break;
+        case 4:  // queen: bishop rays, then rook rays
+            if constexpr (all) {
+                n = WriteRays<T::BishopRays>(b, list, s, n, T::Enemy);
+                n = WriteRays<T::RookRays>(b, list, s, n, T::Enemy);
+            } else {
+                n = WriteRayCaptures<T::BishopRays>(list, s, n, i, occupied, enemies);
+                n = WriteRayCaptures<T::RookRays>(list, s, n, i, occupied, enemies);
+            }
+            break;
+        default: {  // king: steps, then king-side and queen-side castling
+            if constexpr (!all) {
+                if ((movescan::Reaches.king[i] & enemies) == 0) break;
+            }
+            for (int d : T::KingSteps) {
+                list.write(n, s, s + d);
+                n += stepTarget[b[s + d]];
+            }
+            if constexpr (all) {
+                if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
+                    const int digit = CastleDigit<S>(pos.CastleRights[ply]);
+                    // One column toward the king-side corner.
+                    const int k = pos.Flipped == 0 ? +1 : -1;
+                    if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
+                        b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
+                        list.write(n++, s, s + 2 * k);
+                    if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
+                        b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook && AttackCount<Opposite(S)>(b, s - k) == 0)
+                        list.write(n++, s, s - 2 * k);
+                }
+            }
+            break;
+        }
+    }
+    return n;
+}
+
+// Writes the moves of side S in scan order, sets PieceCount and returns the
+// count.  Each row is read as one word: its occupied squares are counted and
+// only the side's own pieces are visited.  The capture scan first reads all
+// rows, to know where the enemy pieces stand.
+template <Side S, ScanKind K>
+int ScanMoves(Position& pos, PlySlots& list, int ply) {
+    using T = SideTraits<S>;
+    using O = SideTraits<Opposite(S)>;
+    const Board& b = pos.SearchBoard;
     int n = 0;
     std::uint64_t occupiedPerColumn = 0;
-    for (int row = 0; row < 8; ++row) {
-        const std::uint64_t cells = boardscan::RowWord(b, row);
-        occupiedPerColumn += boardscan::NonEmptyBytes(cells) >> 7;
-        std::uint64_t own = boardscan::BytesInRange(cells, T::Pawn, T::King);
-        while (own != 0) {
-            const int column = std::countr_zero(own) >> 3;
-            own &= own - 1;
-            const int s = SquareAt(row, column);
-            switch (b[s] - T::Pawn) {
-                case 0: {  // pawn: push, the two captures, double step, en passant
-                    // The capture scan pushes only onto the promotion row.
-                    const int push =
-                        all ? 1 : static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
-                    list.write(n, s, s + T::Forward);
-                    n += push & IsEmpty[b[s + T::Forward]];
-                    list.write(n, s, s + T::CaptureFirst);
-                    n += T::Enemy[b[s + T::CaptureFirst]];
-                    list.write(n, s, s + T::CaptureSecond);
-                    n += T::Enemy[b[s + T::CaptureSecond]];
-                    if constexpr (all) {
-                        list.write(n, s, s + T::DoubleStep);
-                        n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
-                             IsEmpty[b[s + T::DoubleStep]];
-                    }
-                    if (T::OnEnPassantRow(s)) {
-                        const int ep = pos.EpFile[ply];
-                        list.write(n, s, s + T::EpTowardLowerColumn);
-                        n += static_cast<int>(column - 1 == ep);
-                        list.write(n, s, s + T::EpTowardHigherColumn);
-                        n += static_cast<int>(column + 1 == ep);
-                    }
-                    break;
-                }
-                case 1:  // knight
-                    for (int d : T::KnightSteps) {
-                        list.write(n, s, s + d);
-                        n += stepTarget[b[s + d]];
-                    }
-                    break;
-                case 2:  // bishop
-                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
-                    break;
-                case 3:  // rook
-                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
-                    break;
-                case 4:  // queen: bishop rays, then rook rays
-                    n = WriteRays<K>(b, list, s, n, T::BishopRays, T::Enemy);
-                    n = WriteRays<K>(b, list, s, n, T::RookRays, T::Enemy);
-                    break;
-                default: {  // king: steps, then king-side and queen-side castling
-                    for (int d : T::KingSteps) {
-                        list.write(n, s, s + d);
-                        n += stepTarget[b[s + d]];
-                    }
-                    if constexpr (all) {
-                        if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
-                            const int digit = CastleDigit<S>(pos.CastleRights[ply]);
-                            // One column toward the king-side corner.
-                            const int k = pos.Flipped == 0 ? +1 : -1;
-                            if ((digit == 1 || digit == 3) && b[s + k] == Empty && b[s + 2 * k] == Empty &&
-                                b[s + 3 * k] == T::Rook && AttackCount<Opposite(S)>(b, s + k) == 0)
-                                list.write(n++, s, s + 2 * k);
-                            if ((digit == 2 || digit == 3) && b[s - k] == Empty && b[s - 2 * k] == Empty &&
-                                b[s - 3 * k] == Empty && b[s - 4 * k] == T::Rook &&
-                                AttackCount<Opposite(S)>(b, s - k) == 0)
-                                list.write(n++, s, s - 2 * k);
-                        }
-                    }
-                    break;
-                }
+    if constexpr (K == ScanKind::AllMoves) {
+        for (int row = 0; row < 8; ++row) {
+            const std::uint64_t cells = boardscan::RowWord(b, row);
+            occupiedPerColumn += boardscan::NonEmptyBytes(cells) >> 7;
+            std::uint64_t own = boardscan::BytesInRange(cells, T::Pawn, T::King);
+            while (own != 0) {
+                const int column = std::countr_zero(own) >> 3;
+                own &= own - 1;
+                n = ScanPiece<S, K>(pos, list, ply, n, row, column, 0, 0);
+            }
+        }
+    } else {
+        std::array<std::uint64_t, 8> ownInRow;
+        std::uint64_t occupied = 0, enemies = 0;
+        for (int row = 0; row < 8; ++row) {
+            const std::uint64_t cells = boardscan::RowWord(b, row);
+            const std::uint64_t occupiedCells = boardscan::NonEmptyBytes(cells);
+            occupiedPerColumn += occupiedCells >> 7;
+            ownInRow[row] = boardscan::BytesInRange(cells, T::Pawn, T::King);
+            occupied |= movescan::GatherMarks(occupiedCells) << movescan::BitIndex(row, 0);
+            enemies |= movescan::GatherMarks(boardscan::BytesInRange(cells, O::Pawn, O::King))
+                       << movescan::BitIndex(row, 0);
+        }
+        for (int row = 0; row < 8; ++row) {
+            std::uint64_t own = ownInRow[row];
+            while (own != 0) {
+                const int column = std::countr_zero(own) >> 3;
+                own &= own - 1;
+                n = ScanPiece<S, K>(pos, list, ply, n, row, column, occupied, enemies);
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "position/MoveScan.h"
 #include "position/Notation.h"
 #include "position/PositionFixture.h"
 
@@ -28,6 +29,63 @@ std::uint8_t GenerateFor(Position& pos, const OrderingHints& hints, bool white, 
     const bool top = white == (pos.Flipped == 1);
     return top ? GenerateTopMoves(pos, hints, static_cast<std::uint8_t>(ply))
                : GenerateBottomMoves(pos, hints, static_cast<std::uint8_t>(ply));
+}
+
+// ---------------------------------------------------------------------------
+// The capture scan against the full scan
+//
+// On random boards (any mix of pieces, pawns on every row included, any
+// en-passant column) the capture scan writes exactly those moves of the full
+// scan that take a piece, push a pawn onto the last row or take en passant,
+// in the same order, and counts the same occupied squares.  (A full list may
+// hold a move twice: an en-passant step onto a square with an enemy piece,
+// which these boards allow; the capture scan writes it twice as well.)
+
+template <Side S>
+void CompareCaptureScan(Position& pos, std::uint32_t trial) {
+    using T = SideTraits<S>;
+    const Board& b = pos.SearchBoard;
+    PlySlots full(pos.Moves, 1), captures(pos.Moves, 2);
+    const int n = ScanMoves<S, ScanKind::AllMoves>(pos, full, 1);
+    const int fullPieces = pos.PieceCount;
+    Pairs expected;
+    for (int i = 0; i < n; ++i) {
+        const int f = full.from(i), t = full.to(i);
+        const bool pawn = b[f] == T::Pawn;
+        const bool promotionPush = pawn && t == f + T::Forward && T::OnPromotionRow(t);
+        // A diagonal step that takes nothing is en passant (on these boards
+        // the en-passant square need not even be empty).
+        const bool enPassant = pawn && T::Enemy[b[t]] == 0 &&
+                               (t - f == T::EpTowardLowerColumn || t - f == T::EpTowardHigherColumn);
+        if (T::Enemy[b[t]] != 0 || promotionPush || enPassant) expected.emplace_back(f, t);
+    }
+    const int c = ScanMoves<S, ScanKind::CapturesOnly>(pos, captures, 2);
+    EXPECT_EQ(pos.PieceCount, fullPieces) << "trial " << trial;
+    ASSERT_EQ(PairsOf(pos, 2, c - 1), expected) << "trial " << trial;
+}
+
+TEST(GenerateCaptureScan, WritesTheFullScansCapturesInItsOrder) {
+    std::uint32_t seed = 23;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    constexpr PieceCode codes[] = {TopPawn,    TopKnight,    TopBishop,    TopRook,    TopQueen,    TopKing,
+                                   BottomPawn, BottomKnight, BottomBishop, BottomRook, BottomQueen, BottomKing};
+    auto pos = FromSquares({});
+    for (std::uint32_t trial = 0; trial < 3000; ++trial) {
+        // From nearly empty boards to full ones.
+        const std::uint32_t emptyOneIn = 1 + trial % 7;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                pos->SearchBoard[SquareAt(row, column)] = next() % 8 < emptyOneIn ? Empty : codes[next() % 12];
+        const std::uint32_t ep = next() % 10;
+        pos->EpFile[1] = pos->EpFile[2] = static_cast<std::uint8_t>(ep < 8 ? ep : NoEnPassant);
+        pos->TopInCheck[1] = pos->BottomInCheck[1] = 1;  // no castling in the full scan
+        CompareCaptureScan<Side::Top>(*pos, trial);
+        CompareCaptureScan<Side::Bottom>(*pos, trial);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // ---------------------------------------------------------------------------
