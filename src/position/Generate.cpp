@@ -14,7 +14,7 @@ namespace {
 // Search order of a full list of n > 0 moves; returns the last index after
 // the under-promotions have been appended.
 template <Side S>
-int OrderFullList(Position& pos, const OrderingHints& hints, PlySlots& list, int n) {
+int OrderFullList(Position& pos, const OrderingHints& hints, PlySlots list, int n) {
     using T = SideTraits<S>;
     const Board& b = pos.SearchBoard;
     int last = n - 1;

@@ -21,7 +21,11 @@
 
 namespace tarvolen {
 
-// The slots of one ply's move list, which lie next to each other.
+// The slots of one ply's move list, which lie next to each other.  The
+// routines that write many slots take a PlySlots by value: a byte written
+// through one of its pointers might, for all the compiler knows, change a
+// PlySlots that lives in memory, so that it would read the pointers again
+// after every byte; its own copy it keeps in registers.
 class PlySlots {
 public:
     PlySlots(MoveList& moves, int ply)
@@ -283,7 +287,7 @@ template <Side S, ScanKind K>
 // only the side's own pieces are visited.  The capture scan first reads all
 // rows, to know where the enemy pieces stand.
 template <Side S, ScanKind K>
-int ScanMoves(Position& pos, PlySlots& list, int ply) {
+int ScanMoves(Position& pos, PlySlots list, int ply) {
     using T = SideTraits<S>;
     using O = SideTraits<Opposite(S)>;
     const Board& b = pos.SearchBoard;
@@ -331,7 +335,7 @@ int ScanMoves(Position& pos, PlySlots& list, int ply) {
 // A selection sort; equal scores keep their holder.  Returns how many of
 // them are good captures.
 template <Side S>
-int SortCaptures(const Board& b, PlySlots& list, int c) {
+int SortCaptures(const Board& b, PlySlots list, int c) {
     using T = SideTraits<S>;
     std::array<int, MoveSlots> score;
     for (int i = 0; i < c; ++i) score[i] = PieceValue[b[list.to(i)]] + PieceValueTenth[b[list.from(i)]];
