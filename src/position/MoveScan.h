@@ -138,10 +138,6 @@ inline constexpr Reach Reaches = [] {
     return r;
 }();
 
-// The top bits of the eight bytes of 'marks' (the rest clear) as one byte:
-// byte c becomes bit c.
-inline std::uint64_t GatherMarks(std::uint64_t marks) { return ((marks >> 7) * 0x0102040810204080ULL) >> 56; }
-
 }  // namespace movescan
 
 // Slider moves from s along each ray in turn.  The full scan writes one move
@@ -283,49 +279,18 @@ template <Side S, ScanKind K>
 }
 
 // Writes the moves of side S in scan order, sets PieceCount and returns the
-// count.  Each row is read as one word: its occupied squares are counted and
-// only the side's own pieces are visited.  The capture scan first reads all
-// rows, to know where the enemy pieces stand.
+// count.  The board's occupied squares and each side's pieces are first
+// gathered into bit sets; then only the side's own pieces are visited.
 template <Side S, ScanKind K>
 int ScanMoves(Position& pos, PlySlots list, int ply) {
-    using T = SideTraits<S>;
-    using O = SideTraits<Opposite(S)>;
-    const Board& b = pos.SearchBoard;
+    const BoardSets sets = BoardSetsOf(pos.SearchBoard);
+    const std::uint64_t enemies = S == Side::Top ? sets.bottom : sets.top;
     int n = 0;
-    std::uint64_t occupiedPerColumn = 0;
-    if constexpr (K == ScanKind::AllMoves) {
-        for (int row = 0; row < 8; ++row) {
-            const std::uint64_t cells = boardscan::RowWord(b, row);
-            occupiedPerColumn += boardscan::NonEmptyBytes(cells) >> 7;
-            std::uint64_t own = boardscan::BytesInRange(cells, T::Pawn, T::King);
-            while (own != 0) {
-                const int column = std::countr_zero(own) >> 3;
-                own &= own - 1;
-                n = ScanPiece<S, K>(pos, list, ply, n, row, column, 0, 0);
-            }
-        }
-    } else {
-        std::array<std::uint64_t, 8> ownInRow;
-        std::uint64_t occupied = 0, enemies = 0;
-        for (int row = 0; row < 8; ++row) {
-            const std::uint64_t cells = boardscan::RowWord(b, row);
-            const std::uint64_t occupiedCells = boardscan::NonEmptyBytes(cells);
-            occupiedPerColumn += occupiedCells >> 7;
-            ownInRow[row] = boardscan::BytesInRange(cells, T::Pawn, T::King);
-            occupied |= movescan::GatherMarks(occupiedCells) << movescan::BitIndex(row, 0);
-            enemies |= movescan::GatherMarks(boardscan::BytesInRange(cells, O::Pawn, O::King))
-                       << movescan::BitIndex(row, 0);
-        }
-        for (int row = 0; row < 8; ++row) {
-            std::uint64_t own = ownInRow[row];
-            while (own != 0) {
-                const int column = std::countr_zero(own) >> 3;
-                own &= own - 1;
-                n = ScanPiece<S, K>(pos, list, ply, n, row, column, occupied, enemies);
-            }
-        }
+    for (std::uint64_t own = S == Side::Top ? sets.top : sets.bottom; own != 0; own &= own - 1) {
+        const int i = std::countr_zero(own);
+        n = ScanPiece<S, K>(pos, list, ply, n, i >> 3, i & 7, sets.occupied, enemies);
     }
-    pos.PieceCount = static_cast<std::uint8_t>(boardscan::ByteSum(occupiedPerColumn));
+    pos.PieceCount = static_cast<std::uint8_t>(CountBits(sets.occupied));
     return n;
 }
 

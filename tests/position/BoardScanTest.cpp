@@ -103,20 +103,34 @@ TEST(BoardScan, BytesInRangeMarksExactlyTheCodesInTheRange) {
     }
 }
 
-TEST(BoardScan, ByteSumCountsTheOccupiedSquares) {
+// The bit sets against the squares one by one, for the word version, the
+// version the engine uses (on x86-64 the 16-byte compares) and the count.
+TEST(BoardScan, BoardSetsHoldTheOccupiedSquaresAndEachSidesPieces) {
     std::uint32_t seed = 5;
     for (int trial = 0; trial < 2000; ++trial) {
         const Board b = RandomBoard(seed, 1 + trial % 6);
-        std::uint64_t perColumn = 0;
-        int expected = 0;
-        for (int row = 0; row < 8; ++row) {
-            perColumn += boardscan::NonEmptyBytes(boardscan::RowWord(b, row)) >> 7;
-            for (int column = 0; column < 8; ++column) expected += b[SquareAt(row, column)] != Empty ? 1 : 0;
+        BoardSets expected;
+        int count = 0;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column) {
+                const PieceCode code = b[SquareAt(row, column)];
+                const std::uint64_t bit = std::uint64_t{1} << (8 * row + column);
+                if (code != Empty) {
+                    expected.occupied |= bit;
+                    ++count;
+                }
+                if (IsTopPiece[code] != 0) expected.top |= bit;
+                if (IsBottomPiece[code] != 0) expected.bottom |= bit;
+            }
+        for (const BoardSets& sets : {BoardSetsByWords(b), BoardSetsOf(b)}) {
+            ASSERT_EQ(sets.occupied, expected.occupied) << "trial " << trial;
+            ASSERT_EQ(sets.top, expected.top) << "trial " << trial;
+            ASSERT_EQ(sets.bottom, expected.bottom) << "trial " << trial;
         }
-        ASSERT_EQ(boardscan::ByteSum(perColumn), expected) << "trial " << trial;
+        ASSERT_EQ(CountBits(expected.occupied), count) << "trial " << trial;
     }
-    // Full board: 64 in all, eight in each byte.
-    EXPECT_EQ(boardscan::ByteSum(boardscan::EachByte * 8), 64);
+    EXPECT_EQ(CountBits(0), 0);
+    EXPECT_EQ(CountBits(~std::uint64_t{0}), 64);
 }
 
 TEST(BoardScan, KeyEqualsTheSumOverEverySquare) {
