@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "position/Attacks.h"
 #include "position/BoardScan.h"
@@ -54,16 +55,43 @@ public:
     // places.
     void raise(int old, int place) {
         const std::uint8_t f = from(old), t = to(old);
-        for (int i = old; i > place; --i) {
-            from(i) = from(i - 1);
-            to(i) = to(i - 1);
+        if (old - place > 8) {
+            std::memmove(from_ + place + 1, from_ + place, static_cast<std::size_t>(old - place));
+            std::memmove(to_ + place + 1, to_ + place, static_cast<std::size_t>(old - place));
+        } else {
+            for (int i = old; i > place; --i) {
+                from(i) = from(i - 1);
+                to(i) = to(i - 1);
+            }
         }
         from(place) = f;
         to(place) = t;
     }
-    // Slot of (f, t) among slots first..last, or -1.
+    // Slot of (f, t) among slots first..last, or -1.  On x86-64 sixteen
+    // slots are compared at a time (the last group may overlap the one
+    // before it; no slot outside first..last is read).
     int find(int first, int last, int f, int t) {
-        for (int i = first; i <= last; ++i)
+        int i = first;
+#if defined(__SSE2__)
+        if (last - first >= 15) {
+            const __m128i wantFrom = _mm_set1_epi8(static_cast<char>(f));
+            const __m128i wantTo = _mm_set1_epi8(static_cast<char>(t));
+            auto matches = [&](int at) {
+                const __m128i fs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from_ + at));
+                const __m128i ts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to_ + at));
+                return static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(fs, wantFrom), _mm_cmpeq_epi8(ts, wantTo))));
+            };
+            for (; i + 15 <= last; i += 16)
+                if (const unsigned m = matches(i); m != 0) return i + std::countr_zero(m);
+            if (i > last) return -1;
+            // The last group ends at 'last'; its slots before i were seen.
+            const int at = last - 15;
+            const unsigned m = matches(at) >> (i - at);
+            return m != 0 ? i + std::countr_zero(m) : -1;
+        }
+#endif
+        for (; i <= last; ++i)
             if (from(i) == f && to(i) == t) return i;
         return -1;
     }

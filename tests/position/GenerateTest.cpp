@@ -89,6 +89,54 @@ TEST(GenerateCaptureScan, WritesTheFullScansCapturesInItsOrder) {
 }
 
 // ---------------------------------------------------------------------------
+// Finding and raising slots
+//
+// find against a plain search and raise against a plain shift, on random
+// slot contents (few distinct values, so that moves repeat), for every
+// range: short and long ones, matches anywhere or nowhere, up to the last
+// slot of the last ply.
+
+TEST(PlySlotsFind, FirstMatchInTheRangeOrNone) {
+    auto pos = FromSquares({});
+    std::uint32_t seed = 29;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int ply = trial % 2 == 0 ? 3 : PlyCount - 1;
+        PlySlots list(pos->Moves, ply);
+        for (int i = 0; i < MoveSlots; ++i) list.write(i, 21 + next() % 4, 21 + next() % 4);
+        for (int first = 0; first < MoveSlots; first += 1 + static_cast<int>(next() % 9)) {
+            for (int last = first; last < MoveSlots; last += 1 + static_cast<int>(next() % 13)) {
+                const int f = 21 + static_cast<int>(next() % 5), to = 21 + static_cast<int>(next() % 5);
+                int expected = -1;
+                for (int i = first; i <= last && expected < 0; ++i)
+                    if (list.from(i) == f && list.to(i) == to) expected = i;
+                ASSERT_EQ(list.find(first, last, f, to), expected) << first << ".." << last;
+            }
+        }
+    }
+}
+
+TEST(PlySlotsRaise, TakesTheSlotUpAndShiftsTheOthersDown) {
+    auto pos = FromSquares({});
+    PlySlots list(pos->Moves, 5);
+    for (const auto& [old, place] : std::vector<std::pair<int, int>>{{0, 0}, {3, 1}, {8, 0}, {9, 0}, {40, 2}, {256, 0}}) {
+        for (int i = 0; i < MoveSlots; ++i) list.write(i, i % 200, 255 - i % 200);
+        std::vector<int> order;
+        for (int i = 0; i < MoveSlots; ++i) order.push_back(i);
+        order.erase(order.begin() + old);
+        order.insert(order.begin() + place, old);
+        list.raise(old, place);
+        for (int i = 0; i < MoveSlots; ++i) {
+            ASSERT_EQ(list.from(i), order[i] % 200) << old << " to " << place << ", slot " << i;
+            ASSERT_EQ(list.to(i), 255 - order[i] % 200) << old << " to " << place << ", slot " << i;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Generation order
 
 TEST(GenerateOrder, InitialPositionTopSide) {
