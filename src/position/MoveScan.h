@@ -104,7 +104,12 @@ private:
 
 // What a scan writes: every pseudo-legal move, or only the captures, the
 // promotion pushes and the en-passant captures (no castling, no quiet moves).
-enum class ScanKind { AllMoves, CapturesOnly };
+// AllMovesCapturesFirst writes every move and keeps the captures (the moves
+// onto an enemy piece) at the front, as the full generator wants them: each
+// capture, as it is written, is exchanged with the first move behind the
+// captures so far.  That is the same list a pass over the finished list,
+// exchanging each capture in turn with that slot, would leave.
+enum class ScanKind { AllMoves, CapturesOnly, AllMovesCapturesFirst };
 
 namespace movescan {
 
@@ -168,19 +173,33 @@ inline constexpr Reach Reaches = [] {
 
 }  // namespace movescan
 
+// Writes the capture (f, t) at slot c, the front of the moves behind the
+// captures, whose move goes to slot n; one more capture and one more move.
+inline void WriteCaptureFirst(PlySlots& list, int& n, int& c, int f, int t) {
+    list.from(n) = list.from(c);
+    list.to(n) = list.to(c);
+    list.write(c, f, t);
+    ++c;
+    ++n;
+}
+
 // Slider moves from s along each ray in turn.  The full scan writes one move
 // per empty square by distance, then the first occupied square when it holds
 // an enemy piece.
-template <Steps4 Rays>
-inline int WriteRays(const Board& b, PlySlots& list, int s, int n, const PieceClassTable& enemy) {
+template <Steps4 Rays, bool CapturesFirst>
+inline int WriteRays(const Board& b, PlySlots& list, int s, int n, int& c, const PieceClassTable& enemy) {
     for (int d : Rays) {
         int t = s + d;
         while (b[t] == Empty) {
             list.write(n++, s, t);
             t += d;
         }
-        list.write(n, s, t);
-        n += enemy[b[t]];
+        if constexpr (CapturesFirst) {
+            if (enemy[b[t]] != 0) WriteCaptureFirst(list, n, c, s, t);
+        } else {
+            list.write(n, s, t);
+            n += enemy[b[t]];
+        }
     }
     return n;
 }
@@ -206,20 +225,38 @@ inline int WriteRayCaptures(PlySlots& list, int s, int n, int i, std::uint64_t o
 }
 
 // The moves of the own piece on s (row, column), written from slot n on;
-// returns the new count.  'occupied' and 'enemies' (capture scan only) hold
+// returns the new count (c counts the captures at the front for
+// AllMovesCapturesFirst).  'occupied' and 'enemies' (capture scan only) hold
 // the occupied squares and the enemy pieces, by which the capture scan
 // passes over pieces that reach no enemy piece.
 template <Side S, ScanKind K>
-[[gnu::always_inline]] inline int ScanPiece(const Position& pos, PlySlots& list, int ply, int n, int row, int column,
-                                            std::uint64_t occupied, std::uint64_t enemies) {
+[[gnu::always_inline]] inline int ScanPiece(const Position& pos, PlySlots& list, int ply, int n, int& c, int row,
+                                            int column, std::uint64_t occupied, std::uint64_t enemies) {
     using T = SideTraits<S>;
-    constexpr bool all = K == ScanKind::AllMoves;
+    constexpr bool all = K != ScanKind::CapturesOnly;
+    constexpr bool first = K == ScanKind::AllMovesCapturesFirst;
     // Knight and king steps land on an empty or enemy square in the full
     // scan, on an enemy one in the capture scan.
     const PieceClassTable& stepTarget = all ? T::Target : T::Enemy;
     const Board& b = pos.SearchBoard;
     const int s = SquareAt(row, column);
     const int i = movescan::BitIndex(row, column);
+    // A step (pawn capture, knight or king step) onto t, kept when 'kept'
+    // holds for the piece on t.
+    auto step = [&](int t, const PieceClassTable& kept) {
+        if constexpr (first) {
+            const PieceCode code = b[t];
+            if (T::Enemy[code] != 0) {
+                WriteCaptureFirst(list, n, c, s, t);
+            } else {
+                list.write(n, s, t);
+                n += kept[code];
+            }
+        } else {
+            list.write(n, s, t);
+            n += kept[b[t]];
+        }
+    };
     switch (b[s] - T::Pawn) {
         case 0: {  // pawn: push, the two captures, double step, en passant
             // The capture scan pushes only onto the promotion row.
@@ -231,10 +268,8 @@ template <Side S, ScanKind K>
             const int push = all ? 1 : static_cast<int>(beforePromotion);
             list.write(n, s, s + T::Forward);
             n += push & IsEmpty[b[s + T::Forward]];
-            list.write(n, s, s + T::CaptureFirst);
-            n += T::Enemy[b[s + T::CaptureFirst]];
-            list.write(n, s, s + T::CaptureSecond);
-            n += T::Enemy[b[s + T::CaptureSecond]];
+            step(s + T::CaptureFirst, T::Enemy);
+            step(s + T::CaptureSecond, T::Enemy);
             if constexpr (all) {
                 list.write(n, s, s + T::DoubleStep);
                 n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
@@ -242,10 +277,20 @@ template <Side S, ScanKind K>
             }
             if (T::OnEnPassantRow(s)) {
                 const int ep = pos.EpFile[ply];
-                list.write(n, s, s + T::EpTowardLowerColumn);
-                n += static_cast<int>(column - 1 == ep);
-                list.write(n, s, s + T::EpTowardHigherColumn);
-                n += static_cast<int>(column + 1 == ep);
+                // The en-passant square is empty, so this is no capture for
+                // the front of the list (unless a position says otherwise).
+                auto enPassant = [&](int t, bool kept) {
+                    if constexpr (first) {
+                        if (kept && T::Enemy[b[t]] != 0) {
+                            WriteCaptureFirst(list, n, c, s, t);
+                            return;
+                        }
+                    }
+                    list.write(n, s, t);
+                    n += static_cast<int>(kept);
+                };
+                enPassant(s + T::EpTowardLowerColumn, column - 1 == ep);
+                enPassant(s + T::EpTowardHigherColumn, column + 1 == ep);
             }
             break;
         }
@@ -253,27 +298,24 @@ template <Side S, ScanKind K>
             if constexpr (!all) {
                 if ((movescan::Reaches.knight[i] & enemies) == 0) break;
             }
-            for (int d : T::KnightSteps) {
-                list.write(n, s, s + d);
-                n += stepTarget[b[s + d]];
-            }
+            for (int d : T::KnightSteps) step(s + d, stepTarget);
             break;
         case 2:  // bishop
             if constexpr (all)
-                n = WriteRays<T::BishopRays>(b, list, s, n, T::Enemy);
+                n = WriteRays<T::BishopRays, first>(b, list, s, n, c, T::Enemy);
             else
                 n = WriteRayCaptures<T::BishopRays>(list, s, n, i, occupied, enemies);
             break;
         case 3:  // rook
             if constexpr (all)
-                n = WriteRays<T::RookRays>(b, list, s, n, T::Enemy);
+                n = WriteRays<T::RookRays, first>(b, list, s, n, c, T::Enemy);
             else
                 n = WriteRayCaptures<T::RookRays>(list, s, n, i, occupied, enemies);
             break;
         case 4:  // queen: bishop rays, then rook rays
             if constexpr (all) {
-                n = WriteRays<T::BishopRays>(b, list, s, n, T::Enemy);
-                n = WriteRays<T::RookRays>(b, list, s, n, T::Enemy);
+                n = WriteRays<T::BishopRays, first>(b, list, s, n, c, T::Enemy);
+                n = WriteRays<T::RookRays, first>(b, list, s, n, c, T::Enemy);
             } else {
                 n = WriteRayCaptures<T::BishopRays>(list, s, n, i, occupied, enemies);
                 n = WriteRayCaptures<T::RookRays>(list, s, n, i, occupied, enemies);
@@ -283,10 +325,7 @@ template <Side S, ScanKind K>
             if constexpr (!all) {
                 if ((movescan::Reaches.king[i] & enemies) == 0) break;
             }
-            for (int d : T::KingSteps) {
-                list.write(n, s, s + d);
-                n += stepTarget[b[s + d]];
-            }
+            for (int d : T::KingSteps) step(s + d, stepTarget);
             if constexpr (all) {
                 if ((pos.*T::InCheck)[ply] == 0 && s == T::KingHome(pos.Flipped)) {
                     const int digit = CastleDigit<S>(pos.CastleRights[ply]);
@@ -307,19 +346,29 @@ template <Side S, ScanKind K>
 }
 
 // Writes the moves of side S in scan order, sets PieceCount and returns the
-// count.  The board's occupied squares and each side's pieces are first
-// gathered into bit sets; then only the side's own pieces are visited.
+// count; 'captures' receives the number of captures at the front (for
+// AllMovesCapturesFirst; 0 otherwise).  The board's occupied squares and
+// each side's pieces are first gathered into bit sets; then only the side's
+// own pieces are visited.
 template <Side S, ScanKind K>
-int ScanMoves(Position& pos, PlySlots list, int ply) {
+int ScanMoves(Position& pos, PlySlots list, int ply, int& captures) {
     const BoardSets sets = BoardSetsOf(pos.SearchBoard);
     const std::uint64_t enemies = S == Side::Top ? sets.bottom : sets.top;
     int n = 0;
+    int c = 0;
     for (std::uint64_t own = S == Side::Top ? sets.top : sets.bottom; own != 0; own &= own - 1) {
         const int i = std::countr_zero(own);
-        n = ScanPiece<S, K>(pos, list, ply, n, i >> 3, i & 7, sets.occupied, enemies);
+        n = ScanPiece<S, K>(pos, list, ply, n, c, i >> 3, i & 7, sets.occupied, enemies);
     }
     pos.PieceCount = static_cast<std::uint8_t>(CountBits(sets.occupied));
+    captures = c;
     return n;
+}
+
+template <Side S, ScanKind K>
+int ScanMoves(Position& pos, PlySlots list, int ply) {
+    int captures = 0;
+    return ScanMoves<S, K>(pos, list, ply, captures);
 }
 
 // Sorts the c captures at the front of the list by exchange score, best for

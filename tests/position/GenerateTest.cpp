@@ -32,14 +32,17 @@ std::uint8_t GenerateFor(Position& pos, const OrderingHints& hints, bool white, 
 }
 
 // ---------------------------------------------------------------------------
-// The capture scan against the full scan
+// The capture scan and the captures-first scan against the full scan
 //
 // On random boards (any mix of pieces, pawns on every row included, any
 // en-passant column) the capture scan writes exactly those moves of the full
 // scan that take a piece, push a pawn onto the last row or take en passant,
 // in the same order, and counts the same occupied squares.  (A full list may
 // hold a move twice: an en-passant step onto a square with an enemy piece,
-// which these boards allow; the capture scan writes it twice as well.)
+// which these boards allow; the capture scan writes it twice as well.)  The
+// scan that keeps the captures in front gives the full list as the
+// generator used to order it: each capture exchanged in turn with the first
+// slot behind the captures before it.
 
 template <Side S>
 void CompareCaptureScan(Position& pos, std::uint32_t trial) {
@@ -62,9 +65,24 @@ void CompareCaptureScan(Position& pos, std::uint32_t trial) {
     const int c = ScanMoves<S, ScanKind::CapturesOnly>(pos, captures, 2);
     EXPECT_EQ(pos.PieceCount, fullPieces) << "trial " << trial;
     ASSERT_EQ(PairsOf(pos, 2, c - 1), expected) << "trial " << trial;
+
+    // The full scan with the captures kept in front: the full list after a
+    // pass that exchanges each capture in turn with the first slot behind
+    // the captures before it.
+    Pairs exchanged = PairsOf(pos, 1, n - 1);
+    int front = 0;
+    for (int i = 0; i < n; ++i) {
+        if (T::Enemy[b[exchanged[i].second]] != 0) std::swap(exchanged[i], exchanged[front++]);
+    }
+    PlySlots capturesFirst(pos.Moves, 3);
+    int counted = -1;
+    const int m = ScanMoves<S, ScanKind::AllMovesCapturesFirst>(pos, capturesFirst, 3, counted);
+    ASSERT_EQ(m, n) << "trial " << trial;
+    EXPECT_EQ(counted, front) << "trial " << trial;
+    ASSERT_EQ(PairsOf(pos, 3, m - 1), exchanged) << "trial " << trial;
 }
 
-TEST(GenerateCaptureScan, WritesTheFullScansCapturesInItsOrder) {
+TEST(GenerateScans, CaptureScanAndCapturesFirstScanAgreeWithTheFullScan) {
     std::uint32_t seed = 23;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -80,8 +98,11 @@ TEST(GenerateCaptureScan, WritesTheFullScansCapturesInItsOrder) {
             for (int column = 0; column < 8; ++column)
                 pos->SearchBoard[SquareAt(row, column)] = next() % 8 < emptyOneIn ? Empty : codes[next() % 12];
         const std::uint32_t ep = next() % 10;
-        pos->EpFile[1] = pos->EpFile[2] = static_cast<std::uint8_t>(ep < 8 ? ep : NoEnPassant);
-        pos->TopInCheck[1] = pos->BottomInCheck[1] = 1;  // no castling in the full scan
+        // Plies 1, 2 and 3 hold the same position (each scan writes its own).
+        for (int ply = 1; ply <= 3; ++ply) {
+            pos->EpFile[ply] = static_cast<std::uint8_t>(ep < 8 ? ep : NoEnPassant);
+            pos->TopInCheck[ply] = pos->BottomInCheck[ply] = 1;  // no castling in the full scans
+        }
         CompareCaptureScan<Side::Top>(*pos, trial);
         CompareCaptureScan<Side::Bottom>(*pos, trial);
         if (HasFatalFailure()) return;
