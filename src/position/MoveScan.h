@@ -140,8 +140,10 @@ struct Reach {
     std::array<std::uint64_t, 64> topPawn{};
     std::array<std::uint64_t, 64> bottomPawn{};
     std::array<std::array<std::uint64_t, 64>, 8> ray{};
-    // The mailbox square of each bit.
+    // The mailbox square of each bit, and the bit of each mailbox cell (none
+    // for the frame).
     std::array<std::uint8_t, 64> square{};
+    std::array<std::uint64_t, BoardCells> bitOf{};
 };
 
 constexpr bool OnBoard(int s) { return s >= SquareAt(0, 0) && s <= SquareAt(7, 7) && ColumnOf(static_cast<Square>(s)) < 8; }
@@ -156,6 +158,7 @@ inline constexpr Reach Reaches = [] {
             const int s = SquareAt(row, column);
             const int i = BitIndex(row, column);
             r.square[i] = static_cast<std::uint8_t>(s);
+            r.bitOf[s] = BitOf(s);
             for (int d : {+21, +19, +12, +8, -8, -12, -19, -21})
                 if (OnBoard(s + d)) r.knight[i] |= BitOf(s + d);
             for (int d : {SideTraits<Side::Top>::CaptureFirst, SideTraits<Side::Top>::CaptureSecond})

@@ -136,6 +136,37 @@ bool AttacksAfterOrdinaryMove(const Board& b, int from, int to, int k) {
     return slider == T::Queen || slider == (behind.diagonal ? T::Bishop : T::Rook);
 }
 
+// Where a move must start or end to give check to the king on k, on an
+// empty board: for each kind of piece (pawn .. king of side S) the squares
+// from which it would attack k, and the squares on the lines through k (a
+// piece leaving one may uncover a slider).  A move that neither ends on a
+// square of its kind nor starts on a line gives no check, which spares most
+// moves the closer look.
+struct CheckSquares {
+    std::array<std::uint64_t, 6> byKind{};
+    std::uint64_t lines = 0;
+};
+
+template <Side S>
+CheckSquares CheckSquaresOf(int k) {
+    using T = SideTraits<S>;
+    const movescan::Reach& r = movescan::Reaches;
+    const int i = movescan::BitIndex(RowOf(static_cast<Square>(k)), ColumnOf(static_cast<Square>(k)));
+    const std::uint64_t diagonals = r.ray[movescan::RaySlot(+9)][i] | r.ray[movescan::RaySlot(-9)][i] |
+                                    r.ray[movescan::RaySlot(+11)][i] | r.ray[movescan::RaySlot(-11)][i];
+    const std::uint64_t straight = r.ray[movescan::RaySlot(+1)][i] | r.ray[movescan::RaySlot(-1)][i] |
+                                   r.ray[movescan::RaySlot(+10)][i] | r.ray[movescan::RaySlot(-10)][i];
+    CheckSquares c;
+    c.byKind[0] = r.bitOf[k + T::PawnAttackFrom1] | r.bitOf[k + T::PawnAttackFrom2];
+    c.byKind[1] = r.knight[i];
+    c.byKind[2] = diagonals;
+    c.byKind[3] = straight;
+    c.byKind[4] = diagonals | straight;
+    c.byKind[5] = r.king[i];
+    c.lines = diagonals | straight;
+    return c;
+}
+
 // A move the test above does not cover: castling (the rook moves too), en
 // passant (the pawn beside disappears) and promotion (another piece lands).
 template <Side S>
@@ -264,14 +295,19 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
     const Board& b = pos.SearchBoard;
-    const bool judgeOnBoard =
-        enemyKing >= SquareAt(0, 0) && enemyKing <= SquareAt(7, 7) && AttackCount<S>(b, enemyKing) == 0;
+    const bool judgeOnBoard = enemyKing >= SquareAt(0, 0) && enemyKing <= SquareAt(7, 7) &&
+                              movescan::Reaches.bitOf[enemyKing] != 0 && AttackCount<S>(b, enemyKing) == 0;
+    const CheckSquares near = judgeOnBoard ? CheckSquaresOf<S>(enemyKing) : CheckSquares{};
     int q = selected == NoMoves ? -1 : selected;
     for (int i = q + 1; i <= last; ++i) {
         const int from = list.from(i), to = list.to(i);
         bool check;
         if (judgeOnBoard && i != last && IsOrdinaryMove<S>(pos, from, to)) {
-            check = AttacksAfterOrdinaryMove<S>(b, from, to, enemyKing);
+            const auto kind = static_cast<unsigned>(b[from] - SideTraits<S>::Pawn);
+            const bool mayCheck = kind >= near.byKind.size() ||
+                                  (movescan::Reaches.bitOf[to] & near.byKind[kind]) != 0 ||
+                                  (movescan::Reaches.bitOf[from] & near.lines) != 0;
+            check = mayCheck && AttacksAfterOrdinaryMove<S>(b, from, to, enemyKing);
         } else {
             MakeMove(pos, static_cast<std::uint8_t>(i), p);
             check = AttackCount<S>(pos.SearchBoard, enemyKing) != 0;
