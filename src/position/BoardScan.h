@@ -114,6 +114,24 @@ inline BoardSets BoardSetsBySse2(const Board& b) {
 }
 #endif
 
+// The squares holding 'code', as a bit set like those above.
+inline std::uint64_t SquaresHolding(const Board& b, PieceCode code) {
+    std::uint64_t squares = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
+    for (int pair = 0; pair < 4; ++pair) {
+        const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.data() + SquareAt(2 * pair, 0)));
+        const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.data() + SquareAt(2 * pair + 1, 0)));
+        const __m128i cells = _mm_unpacklo_epi64(lower, upper);
+        squares |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, wanted))) << (16 * pair);
+    }
+#else
+    for (int row = 0; row < 8; ++row)
+        squares |= boardscan::GatherMarks(boardscan::BytesInRange(boardscan::RowWord(b, row), code, code)) << (8 * row);
+#endif
+    return squares;
+}
+
 inline BoardSets BoardSetsOf(const Board& b) {
 #if defined(__SSE2__)
     return BoardSetsBySse2(b);

@@ -131,14 +131,11 @@ constexpr int RaySlot(int d) {
 }
 
 // The squares a piece on each square reaches on an empty board: by a knight
-// step, by a king step, by a pawn's captures (top side's and bottom side's),
-// and along each ray.  The capture scan looks for an enemy piece among them
+// step, by a king step, and along each ray.  The capture scan looks for an enemy piece among them
 // before it looks at the squares themselves.
 struct Reach {
     std::array<std::uint64_t, 64> knight{};
     std::array<std::uint64_t, 64> king{};
-    std::array<std::uint64_t, 64> topPawn{};
-    std::array<std::uint64_t, 64> bottomPawn{};
     std::array<std::array<std::uint64_t, 64>, 8> ray{};
     // The mailbox square of each bit, and the bit of each mailbox cell (none
     // for the frame).
@@ -161,10 +158,6 @@ inline constexpr Reach Reaches = [] {
             r.bitOf[s] = BitOf(s);
             for (int d : {+21, +19, +12, +8, -8, -12, -19, -21})
                 if (OnBoard(s + d)) r.knight[i] |= BitOf(s + d);
-            for (int d : {SideTraits<Side::Top>::CaptureFirst, SideTraits<Side::Top>::CaptureSecond})
-                if (OnBoard(s + d)) r.topPawn[i] |= BitOf(s + d);
-            for (int d : {SideTraits<Side::Bottom>::CaptureFirst, SideTraits<Side::Bottom>::CaptureSecond})
-                if (OnBoard(s + d)) r.bottomPawn[i] |= BitOf(s + d);
             for (int d : {+1, -1, +9, -9, +10, -10, +11, -11}) {
                 if (OnBoard(s + d)) r.king[i] |= BitOf(s + d);
                 for (int t = s + d; OnBoard(t); t += d) r.ray[RaySlot(d)][i] |= BitOf(t);
@@ -227,6 +220,32 @@ inline int WriteRayCaptures(PlySlots& list, int s, int n, int i, std::uint64_t o
     return n;
 }
 
+// Of the pawns of side S, those the capture scan has nothing to write for:
+// no enemy piece on a square they take on, not on the row before promotion
+// and not on the en-passant row.  Bit 8 x row + column: a step of one row
+// and one column is a shift by 9 or 7, and a column mask keeps a shifted
+// target from wrapping round to the other edge of the board.
+template <Side S>
+std::uint64_t IdlePawns(std::uint64_t pawns, std::uint64_t enemies) {
+    using T = SideTraits<S>;
+    constexpr std::uint64_t firstColumn = 0x0101010101010101ULL, lastColumn = firstColumn << 7;
+    constexpr auto rowOf = [](auto onRow) {
+        std::uint64_t squares = 0;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                if (onRow(SquareAt(row, column))) squares |= std::uint64_t{1} << movescan::BitIndex(row, column);
+        return squares;
+    };
+    constexpr std::uint64_t promotionRow =
+        rowOf([](int s) { return s >= T::PrePromotionFirst && s <= T::PrePromotionLast; });
+    constexpr std::uint64_t enPassantRow = rowOf([](int s) { return T::OnEnPassantRow(s); });
+    // The squares from which a pawn takes on an enemy piece: toward the
+    // higher column (the target is not on the first column) and the lower.
+    const std::uint64_t takers = S == Side::Top ? ((enemies & ~firstColumn) >> 9) | ((enemies & ~lastColumn) >> 7)
+                                                : ((enemies & ~lastColumn) << 9) | ((enemies & ~firstColumn) << 7);
+    return pawns & ~(takers | promotionRow | enPassantRow);
+}
+
 // The moves of the own piece on s (row, column), written from slot n on;
 // returns the new count (c counts the captures at the front for
 // AllMovesCapturesFirst).  'occupied' and 'enemies' (capture scan only) hold
@@ -262,21 +281,24 @@ template <Side S, ScanKind K>
     };
     switch (b[s] - T::Pawn) {
         case 0: {  // pawn: push, the two captures, double step, en passant
-            // The capture scan pushes only onto the promotion row.
-            const bool beforePromotion = s >= T::PrePromotionFirst && s <= T::PrePromotionLast;
-            if constexpr (!all) {
-                const auto& reach = S == Side::Top ? movescan::Reaches.topPawn : movescan::Reaches.bottomPawn;
-                if ((reach[i] & enemies) == 0 && !beforePromotion && !T::OnEnPassantRow(s)) break;
-            }
-            const int push = all ? 1 : static_cast<int>(beforePromotion);
+            // The capture scan pushes only onto the promotion row (and
+            // visits only the pawns that may have a move to write).
+            const int push = all ? 1 : static_cast<int>(s >= T::PrePromotionFirst && s <= T::PrePromotionLast);
             list.write(n, s, s + T::Forward);
             n += push & IsEmpty[b[s + T::Forward]];
-            step(s + T::CaptureFirst, T::Enemy);
-            step(s + T::CaptureSecond, T::Enemy);
+            // The diagonal steps are kept only as captures.
+            if constexpr (first) {
+                if (T::Enemy[b[s + T::CaptureFirst]] != 0) WriteCaptureFirst(list, n, c, s, s + T::CaptureFirst);
+                if (T::Enemy[b[s + T::CaptureSecond]] != 0) WriteCaptureFirst(list, n, c, s, s + T::CaptureSecond);
+            } else {
+                step(s + T::CaptureFirst, T::Enemy);
+                step(s + T::CaptureSecond, T::Enemy);
+            }
             if constexpr (all) {
-                list.write(n, s, s + T::DoubleStep);
-                n += static_cast<int>(T::OnDoubleStepRow(s)) & IsEmpty[b[s + T::Forward]] &
-                     IsEmpty[b[s + T::DoubleStep]];
+                if (T::OnDoubleStepRow(s)) {
+                    list.write(n, s, s + T::DoubleStep);
+                    n += IsEmpty[b[s + T::Forward]] & IsEmpty[b[s + T::DoubleStep]];
+                }
             }
             if (T::OnEnPassantRow(s)) {
                 const int ep = pos.EpFile[ply];
@@ -357,9 +379,15 @@ template <Side S, ScanKind K>
 int ScanMoves(Position& pos, PlySlots list, int ply, int& captures) {
     const BoardSets sets = BoardSetsOf(pos.SearchBoard);
     const std::uint64_t enemies = S == Side::Top ? sets.bottom : sets.top;
+    std::uint64_t visited = S == Side::Top ? sets.top : sets.bottom;
+    if constexpr (K == ScanKind::CapturesOnly) {
+        // The capture scan passes over the pawns that take nothing, stand
+        // before no promotion and cannot take en passant.
+        visited &= ~IdlePawns<S>(SquaresHolding(pos.SearchBoard, SideTraits<S>::Pawn), enemies);
+    }
     int n = 0;
     int c = 0;
-    for (std::uint64_t own = S == Side::Top ? sets.top : sets.bottom; own != 0; own &= own - 1) {
+    for (std::uint64_t own = visited; own != 0; own &= own - 1) {
         const int i = std::countr_zero(own);
         n = ScanPiece<S, K>(pos, list, ply, n, c, i >> 3, i & 7, sets.occupied, enemies);
     }
