@@ -348,6 +348,13 @@ std::uint8_t GenerateRecaptures(Position& pos, const SearchState& state, std::ui
     const PieceClassTable& queen = IsPiece[T::Queen];
     const PieceClassTable& king = IsPiece[T::King];
 
+    // Not even winning the piece on the square reaches the bound: no list
+    // (whatever attacks the square).
+    const int margin =
+        static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
+    const int reached = static_cast<int>(state.BestScore[ply]) - PieceValue[b[s]];
+    if (Q::Beyond(margin, reached)) return NoMoves;
+
     // Every square that could hold an attacker (pawns, knights, the first
     // piece on each diagonal and line, the king); a candidate is kept when the
     // matching piece stands there.
@@ -383,12 +390,6 @@ std::uint8_t GenerateRecaptures(Position& pos, const SearchState& state, std::ui
 
     // No attacker.
     if (n == 0) return NoMoves;
-
-    // Not even winning the piece on the square reaches the bound.
-    const int margin =
-        static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
-    const int reached = static_cast<int>(state.BestScore[ply]) - PieceValue[b[s]];
-    if (Q::Beyond(margin, reached)) return NoMoves;
 
     // Queen promotions only.
     for (int i = 0; i < n; ++i) list.promotion(i) = T::DefaultPromotion;
