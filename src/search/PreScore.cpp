@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "eval/Evaluate.h"
 #include "position/Attacks.h"
@@ -148,22 +149,31 @@ void SortSide(Position& pos, prescore::MoveScores& moveScore) {
     const std::uint8_t p = pos.CurrentPly;
     const int last = pos.LastMoveIndex[p];
     MoveList& moves = pos.Moves;
-    // Slot a ends with the worst of slots 0..a.
+    // Each slot's from-square, to-square and promotion in one word, so that
+    // an exchange moves one word.
+    std::array<std::uint32_t, MoveSlots> move;
+    for (int i = 0; i <= last; ++i)
+        move[i] = moves.from(i, p) | moves.to(i, p) << 8 | static_cast<std::uint32_t>(moves.promotion(i, p)) << 16;
+    // Slot a ends with the worst of slots 0..a: it is compared with every
+    // slot before it, nearest first, and exchanged with each that scores
+    // worse.  What slot a holds during the walk is kept in hand and put
+    // there at its end.
     for (int a = last; a >= 1; --a) {
+        std::uint32_t heldMove = move[a];
+        std::int16_t heldScore = moveScore[a];
         for (int z = a - 1; z >= 0; --z) {
-            if (P::Ahead(moveScore[a], moveScore[z])) {
-                const std::uint8_t f = moves.from(a, p), t = moves.to(a, p), pr = moves.promotion(a, p);
-                moves.from(a, p) = moves.from(z, p);
-                moves.to(a, p) = moves.to(z, p);
-                moves.promotion(a, p) = moves.promotion(z, p);
-                moves.from(z, p) = f;
-                moves.to(z, p) = t;
-                moves.promotion(z, p) = pr;
-                const std::int16_t keep = moveScore[a];
-                moveScore[a] = moveScore[z];
-                moveScore[z] = keep;
+            if (P::Ahead(heldScore, moveScore[z])) {
+                std::swap(heldMove, move[z]);
+                std::swap(heldScore, moveScore[z]);
             }
         }
+        move[a] = heldMove;
+        moveScore[a] = heldScore;
+    }
+    for (int i = 0; i <= last; ++i) {
+        moves.from(i, p) = static_cast<std::uint8_t>(move[i]);
+        moves.to(i, p) = static_cast<std::uint8_t>(move[i] >> 8);
+        moves.promotion(i, p) = static_cast<std::uint8_t>(move[i] >> 16);
     }
 }
 
