@@ -126,8 +126,10 @@ inline std::uint64_t SquaresHolding(const Board& b, PieceCode code) {
         squares |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, wanted))) << (16 * pair);
     }
 #else
-    for (int row = 0; row < 8; ++row)
-        squares |= boardscan::GatherMarks(boardscan::BytesInRange(boardscan::RowWord(b, row), code, code)) << (8 * row);
+    for (int row = 0; row < 8; ++row) {
+        const std::uint64_t cells = boardscan::RowWord(b, row);
+        squares |= boardscan::GatherMarks(boardscan::BytesInRange(cells, code, code)) << (8 * row);
+    }
 #endif
     return squares;
 }

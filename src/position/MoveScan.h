@@ -1,12 +1,15 @@
 // The board scan shared by the full generator and the quiescence capture
 // list, and the view of one ply's move slots both write into.
 //
-// The scan walks the board row by row, column by column, and writes each
-// piece's candidate moves in a fixed direction order.  A candidate is written
-// into the next slot unconditionally and kept by adding a 0/1 table entry to
-// the count, so a rejected candidate is simply overwritten by the next one.
-// The capture scan keeps the same square and direction order as the full
-// scan, so the two lists agree on the order of the captures they share.
+// The scan visits the side's pieces row by row, column by column (found in
+// bit sets of the board, one bit per square in that order), and writes each
+// piece's candidate moves in a fixed direction order.  A candidate is mostly
+// written into the next slot unconditionally and kept by adding a 0/1 table
+// entry to the count, so a rejected candidate is simply overwritten by the
+// next one; slots past the count hold such leftovers.  The capture scan
+// keeps the same square and direction order as the full scan, so the two
+// lists agree on the order of the captures they share; it passes over the
+// pieces and rays that reach no enemy piece.
 #pragma once
 
 #include <array>
@@ -131,8 +134,8 @@ constexpr int RaySlot(int d) {
 }
 
 // The squares a piece on each square reaches on an empty board: by a knight
-// step, by a king step, and along each ray.  The capture scan looks for an enemy piece among them
-// before it looks at the squares themselves.
+// step, by a king step, and along each ray.  The capture scan looks for an
+// enemy piece among them before it looks at the squares themselves.
 struct Reach {
     std::array<std::uint64_t, 64> knight{};
     std::array<std::uint64_t, 64> king{};
@@ -143,7 +146,9 @@ struct Reach {
     std::array<std::uint64_t, BoardCells> bitOf{};
 };
 
-constexpr bool OnBoard(int s) { return s >= SquareAt(0, 0) && s <= SquareAt(7, 7) && ColumnOf(static_cast<Square>(s)) < 8; }
+constexpr bool OnBoard(int s) {
+    return s >= SquareAt(0, 0) && s <= SquareAt(7, 7) && ColumnOf(static_cast<Square>(s)) < 8;
+}
 constexpr std::uint64_t BitOf(int s) {
     return std::uint64_t{1} << BitIndex(RowOf(static_cast<Square>(s)), ColumnOf(static_cast<Square>(s)));
 }

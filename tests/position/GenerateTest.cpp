@@ -143,7 +143,8 @@ TEST(PlySlotsFind, FirstMatchInTheRangeOrNone) {
 TEST(PlySlotsRaise, TakesTheSlotUpAndShiftsTheOthersDown) {
     auto pos = FromSquares({});
     PlySlots list(pos->Moves, 5);
-    for (const auto& [old, place] : std::vector<std::pair<int, int>>{{0, 0}, {3, 1}, {8, 0}, {9, 0}, {40, 2}, {256, 0}}) {
+    const std::vector<std::pair<int, int>> raises{{0, 0}, {3, 1}, {8, 0}, {9, 0}, {40, 2}, {256, 0}};
+    for (const auto& [old, place] : raises) {
         for (int i = 0; i < MoveSlots; ++i) list.write(i, i % 200, 255 - i % 200);
         std::vector<int> order;
         for (int i = 0; i < MoveSlots; ++i) order.push_back(i);
