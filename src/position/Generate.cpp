@@ -11,22 +11,14 @@ namespace tarvolen {
 
 namespace {
 
-// Search order of a full list of n > 0 moves; returns the last index after
-// the under-promotions have been appended.
+// Search order of a full list of n > 0 moves whose c captures stand at the
+// front, in generation order (the scan has put them there); returns the
+// last index after the under-promotions have been appended.
 template <Side S>
-int OrderFullList(Position& pos, const OrderingHints& hints, PlySlots& list, int n) {
+int OrderFullList(Position& pos, const OrderingHints& hints, PlySlots list, int n, int c) {
     using T = SideTraits<S>;
     const Board& b = pos.SearchBoard;
     int last = n - 1;
-
-    // Captures to the front, in generation order.
-    int c = 0;
-    for (int i = 0; i <= last; ++i) {
-        if (T::Enemy[b[list.to(i)]] != 0) {
-            if (i > c) list.exchange(i, c);
-            ++c;
-        }
-    }
 
     const int good = SortCaptures<S>(b, list, c);
 
@@ -93,10 +85,11 @@ int OrderFullList(Position& pos, const OrderingHints& hints, PlySlots& list, int
 template <Side S>
 std::uint8_t GenerateMoves(Position& pos, const OrderingHints& hints, std::uint8_t ply) {
     PlySlots list(pos.Moves, ply);
-    const int n = ScanMoves<S, ScanKind::AllMoves>(pos, list, ply);
+    int captures = 0;
+    const int n = ScanMoves<S, ScanKind::AllMovesCapturesFirst>(pos, list, ply, captures);
     pos.GeneratedCount = static_cast<std::uint8_t>(n);
     if (n == 0) return NoMoves;
-    return static_cast<std::uint8_t>(OrderFullList<S>(pos, hints, list, n));
+    return static_cast<std::uint8_t>(OrderFullList<S>(pos, hints, list, n, captures));
 }
 
 template std::uint8_t GenerateMoves<Side::Top>(Position&, const OrderingHints&, std::uint8_t);

@@ -10,12 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "eval/Evaluate.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/PieceValues.h"
-#include "search/QuiescenceLists.h"
 #include "position/Side.h"
 
 namespace tarvolen {
@@ -23,8 +23,7 @@ namespace tarvolen {
 namespace {
 
 // Scratch plies: the moves are made at MakePly (the position after them is
-// MakePly + 1) and the recapture lists are built at RecapturePly.
-constexpr std::uint8_t RecapturePly = ScratchPly - 1;
+// MakePly + 1).
 constexpr std::uint8_t MakePly = ScratchPly;
 constexpr std::uint8_t AfterPly = ScratchPly + 1;
 
@@ -34,7 +33,6 @@ constexpr int HashScore = 30000, Killer1Score = 29999, Killer2Score = 29998;
 constexpr int AttackedPenalty = 5;
 constexpr int CheckBonus = 4;
 constexpr int AttackerValueCap = 1000;  // a king as the cheapest attacker counts as this much
-constexpr std::int16_t NoBound = 32000;  // a recapture bound no capture can fall short of
 
 // Side-dependent pieces of the pre-scoring; scores are from the top side's
 // view, so every term changes sign for the bottom side.
@@ -55,6 +53,37 @@ struct PreScoreTraits<Side::Bottom> {
 };
 
 inline int Magnitude(int v) { return v < 0 ? -v : v; }
+
+// The value of the cheapest piece of side A that attacks square s (the
+// pieces the recapture list of s would hold), capped at AttackerValueCap;
+// 0 when no piece of A attacks s.  The piece kinds are tried from the
+// cheapest up, so the search stops at the first kind found.
+template <Side A>
+int CheapestAttacker(const Board& b, int s) {
+    using T = SideTraits<A>;
+    if (b[s + T::PawnAttackFrom1] == T::Pawn || b[s + T::PawnAttackFrom2] == T::Pawn) return PieceValue[TopPawn];
+    for (int d : {-21, -19, -12, -8, 8, 12, 19, 21})
+        if (b[s + d] == T::Knight) return PieceValue[TopKnight];
+    // The first piece on each diagonal and each line: a bishop or rook
+    // ends the search at once; a queen only when no bishop or rook is found.
+    bool queen = false;
+    for (int d : {-11, -9, 9, 11}) {
+        int t = s + d;
+        while (b[t] == Empty) t += d;
+        if (b[t] == T::Bishop) return PieceValue[TopBishop];
+        queen = queen || b[t] == T::Queen;
+    }
+    for (int d : {-10, -1, 1, 10}) {
+        int t = s + d;
+        while (b[t] == Empty) t += d;
+        if (b[t] == T::Rook) return PieceValue[TopRook];
+        queen = queen || b[t] == T::Queen;
+    }
+    if (queen) return PieceValue[TopQueen];
+    for (int d : {-11, -10, -9, -1, 1, 9, 10, 11})
+        if (b[s + d] == T::King) return AttackerValueCap;
+    return 0;
+}
 
 template <Side S>
 void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const SearchOptions& settings,
@@ -91,19 +120,12 @@ void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const SearchO
             // Quiet moves (en passant included: its square is empty).
             MakeMove(pos, slot, MakePly);
             score = Evaluate(pos, eval, settings);
-            // The opponent's captures onto the square, with the margin
-            // switched off by a bound no capture can fall short of.
-            state.BestScore[RecapturePly] = 0;
-            state.PlyBound[RecapturePly] = static_cast<std::int16_t>(P::Sign * NoBound);
-            const std::uint8_t r = GenerateRecaptures<Opponent>(pos, state, settings.SpeculativeStyle,
-                                                                static_cast<std::uint8_t>(to), RecapturePly);
-            if (r != NoMoves) {
+            // The opponent's captures onto the square: a little off when
+            // there is one, and the difference when the moved piece is worth
+            // more than the cheapest attacker.
+            const int cheapest = CheapestAttacker<Opponent>(b, to);
+            if (cheapest != 0) {
                 score -= P::Sign * AttackedPenalty;
-                int cheapest = AttackerValueCap;
-                for (int k = 0; k <= r; ++k) {
-                    const int value = Magnitude(PieceValue[b[moves.from(k, RecapturePly)]]);
-                    if (value < cheapest) cheapest = value;
-                }
                 const int moved = Magnitude(PieceValue[b[to]]);
                 if (moved > cheapest) score -= P::Sign * (moved - cheapest);
             }
@@ -127,22 +149,31 @@ void SortSide(Position& pos, prescore::MoveScores& moveScore) {
     const std::uint8_t p = pos.CurrentPly;
     const int last = pos.LastMoveIndex[p];
     MoveList& moves = pos.Moves;
-    // Slot a ends with the worst of slots 0..a.
+    // Each slot's from-square, to-square and promotion in one word, so that
+    // an exchange moves one word.
+    std::array<std::uint32_t, MoveSlots> move;
+    for (int i = 0; i <= last; ++i)
+        move[i] = moves.from(i, p) | moves.to(i, p) << 8 | static_cast<std::uint32_t>(moves.promotion(i, p)) << 16;
+    // Slot a ends with the worst of slots 0..a: it is compared with every
+    // slot before it, nearest first, and exchanged with each that scores
+    // worse.  What slot a holds during the walk is kept in hand and put
+    // there at its end.
     for (int a = last; a >= 1; --a) {
+        std::uint32_t heldMove = move[a];
+        std::int16_t heldScore = moveScore[a];
         for (int z = a - 1; z >= 0; --z) {
-            if (P::Ahead(moveScore[a], moveScore[z])) {
-                const std::uint8_t f = moves.from(a, p), t = moves.to(a, p), pr = moves.promotion(a, p);
-                moves.from(a, p) = moves.from(z, p);
-                moves.to(a, p) = moves.to(z, p);
-                moves.promotion(a, p) = moves.promotion(z, p);
-                moves.from(z, p) = f;
-                moves.to(z, p) = t;
-                moves.promotion(z, p) = pr;
-                const std::int16_t keep = moveScore[a];
-                moveScore[a] = moveScore[z];
-                moveScore[z] = keep;
+            if (P::Ahead(heldScore, moveScore[z])) {
+                std::swap(heldMove, move[z]);
+                std::swap(heldScore, moveScore[z]);
             }
         }
+        move[a] = heldMove;
+        moveScore[a] = heldScore;
+    }
+    for (int i = 0; i <= last; ++i) {
+        moves.from(i, p) = static_cast<std::uint8_t>(move[i]);
+        moves.to(i, p) = static_cast<std::uint8_t>(move[i] >> 8);
+        moves.promotion(i, p) = static_cast<std::uint8_t>(move[i] >> 16);
     }
 }
 

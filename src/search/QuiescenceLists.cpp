@@ -11,7 +11,6 @@
 #include "search/QuiescenceLists.h"
 
 #include <array>
-#include <cassert>
 
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
@@ -60,6 +59,126 @@ constexpr std::array<int, 8> KnightAttackOffsets{-21, -19, -8, +12, +21, +19, +8
 constexpr std::array<int, 4> DiagonalAttackRays{-11, -9, +9, +11};
 constexpr std::array<int, 4> StraightAttackRays{-10, +1, +10, -1};
 constexpr std::array<int, 8> KingAttackOffsets{-11, -10, -9, +1, +11, +10, +9, -1};
+
+// How two squares lie to each other, by their difference to - from
+// (-77..77): a knight's step apart, a king's step apart, and the step of the
+// diagonal or line that leads from 'from' to 'to' within seven steps (0 when
+// none does).  Within seven steps no difference is a multiple of two
+// different steps, and a line that would cross the frame meets a Border cell
+// on the way, so a walk along the step finds out whether the path is real.
+struct SquareRelation {
+    std::int8_t step = 0;
+    bool knight = false;
+    bool king = false;
+    bool diagonal = false;  // the step is a diagonal one
+};
+
+constexpr int MaxDifference = 77;
+
+constexpr std::array<SquareRelation, 2 * MaxDifference + 1> SquareRelations = [] {
+    std::array<SquareRelation, 2 * MaxDifference + 1> r{};
+    for (int d : {-21, -19, -12, -8, 8, 12, 19, 21}) r[d + MaxDifference].knight = true;
+    for (int d : {-11, -10, -9, -1, 1, 9, 10, 11}) {
+        r[d + MaxDifference].king = true;
+        for (int k = 1; k <= 7; ++k) {
+            r[k * d + MaxDifference].step = static_cast<std::int8_t>(d);
+            r[k * d + MaxDifference].diagonal = d == 9 || d == 11 || d == -9 || d == -11;
+        }
+    }
+    return r;
+}();
+
+inline const SquareRelation& RelationOf(int from, int to) { return SquareRelations[to - from + MaxDifference]; }
+
+// Whether side S attacks square k once the ordinary move 'from' -> 'to' is
+// made (the piece on 'from' lands on 'to'; nothing else on the board
+// changes), given that S does not attack k before it.  Only two attacks can
+// then have appeared: the moved piece's own from 'to', and that of a slider
+// behind 'from' on the line from k through it.
+template <Side S>
+bool AttacksAfterOrdinaryMove(const Board& b, int from, int to, int k) {
+    using T = SideTraits<S>;
+    const PieceCode piece = b[from];
+    // Squares strictly between 'to' and k are empty after the move.
+    auto pathClear = [&](int step) {
+        int s = to + step;
+        while (s != k && (b[s] == Empty || s == from)) s += step;
+        return s == k;
+    };
+    const SquareRelation& direct = RelationOf(to, k);
+    switch (piece - T::Pawn) {
+        case 0:  // pawn
+            if (k - to == T::CaptureFirst || k - to == T::CaptureSecond) return true;
+            break;
+        case 1:  // knight
+            if (direct.knight) return true;
+            break;
+        case 2:  // bishop
+            if (direct.step != 0 && direct.diagonal && pathClear(direct.step)) return true;
+            break;
+        case 3:  // rook
+            if (direct.step != 0 && !direct.diagonal && pathClear(direct.step)) return true;
+            break;
+        case 4:  // queen
+            if (direct.step != 0 && pathClear(direct.step)) return true;
+            break;
+        default:  // king
+            if (direct.king) return true;
+            break;
+    }
+    // The line from k through 'from', as it is after the move.
+    const SquareRelation& behind = RelationOf(k, from);
+    if (behind.step == 0) return false;
+    int s = k + behind.step;
+    while (s != to && (b[s] == Empty || s == from)) s += behind.step;
+    if (s == to) return false;  // the moved piece: counted above
+    const PieceCode slider = b[s];
+    return slider == T::Queen || slider == (behind.diagonal ? T::Bishop : T::Rook);
+}
+
+// Where a move must start or end to give check to the king on k, on an
+// empty board: for each kind of piece (pawn .. king of side S) the squares
+// from which it would attack k, and the squares on the lines through k (a
+// piece leaving one may uncover a slider).  A move that neither ends on a
+// square of its kind nor starts on a line gives no check, which spares most
+// moves the closer look.
+struct CheckSquares {
+    std::array<std::uint64_t, 6> byKind{};
+    std::uint64_t lines = 0;
+};
+
+template <Side S>
+CheckSquares CheckSquaresOf(int k) {
+    using T = SideTraits<S>;
+    const movescan::Reach& r = movescan::Reaches;
+    const int i = movescan::BitIndex(RowOf(static_cast<Square>(k)), ColumnOf(static_cast<Square>(k)));
+    const std::uint64_t diagonals = r.ray[movescan::RaySlot(+9)][i] | r.ray[movescan::RaySlot(-9)][i] |
+                                    r.ray[movescan::RaySlot(+11)][i] | r.ray[movescan::RaySlot(-11)][i];
+    const std::uint64_t straight = r.ray[movescan::RaySlot(+1)][i] | r.ray[movescan::RaySlot(-1)][i] |
+                                   r.ray[movescan::RaySlot(+10)][i] | r.ray[movescan::RaySlot(-10)][i];
+    CheckSquares c;
+    c.byKind[0] = r.bitOf[k + T::PawnAttackFrom1] | r.bitOf[k + T::PawnAttackFrom2];
+    c.byKind[1] = r.knight[i];
+    c.byKind[2] = diagonals;
+    c.byKind[3] = straight;
+    c.byKind[4] = diagonals | straight;
+    c.byKind[5] = r.king[i];
+    c.lines = diagonals | straight;
+    return c;
+}
+
+// A move the test above does not cover: castling (the rook moves too), en
+// passant (the pawn beside disappears) and promotion (another piece lands).
+template <Side S>
+bool IsOrdinaryMove(const Position& pos, int from, int to) {
+    using T = SideTraits<S>;
+    const Board& b = pos.SearchBoard;
+    if (b[from] == T::Pawn)
+        return !T::OnPromotionRow(to) &&
+               !(b[to] == Empty && (to - from == T::EpTowardLowerColumn || to - from == T::EpTowardHigherColumn));
+    if (b[from] == T::King) return !(from == T::KingHome(pos.Flipped) && (to == from + 2 || to == from - 2));
+    return true;
+}
 
 }  // namespace
 
@@ -167,34 +286,37 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     if (pos.GeneratedCount == 0) return;
 
     // Every unselected move that gives check joins the list, in generation
-    // order, behind the captures and promotions.
+    // order, behind the captures and promotions.  A move gives check when
+    // the enemy king is attacked once it is made.  While the king is not
+    // attacked before, an ordinary move is judged on the board as it is;
+    // the others, and the last move of the list (so that the next ply's
+    // castling, en-passant and king state is that of the last move, as
+    // always), are made and taken back.
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
-    int q = selected == NoMoves ? -1 : selected;
-    // The enemy king stands unattacked (its side's move to here was legal),
-    // so a move checks it only through what the move changes: that is read
-    // off the board as it stands, without making the move.  Castling moves a
-    // rook too and is made and counted in full.
     const Board& b = pos.SearchBoard;
+    const bool judgeOnBoard = enemyKing >= SquareAt(0, 0) && enemyKing <= SquareAt(7, 7) &&
+                              movescan::Reaches.bitOf[enemyKing] != 0 && AttackCount<S>(b, enemyKing) == 0;
+    const CheckSquares near = judgeOnBoard ? CheckSquaresOf<S>(enemyKing) : CheckSquares{};
+    int q = selected == NoMoves ? -1 : selected;
     for (int i = q + 1; i <= last; ++i) {
         const int from = list.from(i), to = list.to(i);
-        std::uint8_t checks;
-        if (b[from] == SideTraits<S>::King && (to - from == 2 || from - to == 2)) {
-            MakeMove(pos, static_cast<std::uint8_t>(i), p);
-            checks = AttackCount<S>(b, enemyKing) != 0 ? 1 : 0;
-            UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
+        bool check;
+        if (judgeOnBoard && i != last && IsOrdinaryMove<S>(pos, from, to)) {
+            const auto kind = static_cast<unsigned>(b[from] - SideTraits<S>::Pawn);
+            const bool mayCheck = kind >= near.byKind.size() ||
+                                  (movescan::Reaches.bitOf[to] & near.byKind[kind]) != 0 ||
+                                  (movescan::Reaches.bitOf[from] & near.lines) != 0;
+            check = mayCheck && AttacksAfterOrdinaryMove<S>(b, from, to, enemyKing);
         } else {
-            checks = MoveWouldCheck<S>(b, enemyKing, from, to, list.promotion(i));
-#ifndef NDEBUG
             MakeMove(pos, static_cast<std::uint8_t>(i), p);
-            assert(checks == (AttackCount<S>(b, enemyKing) != 0 ? 1 : 0));
+            check = AttackCount<S>(pos.SearchBoard, enemyKing) != 0;
             UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
-#endif
         }
-        if (checks != 0) {
+        if (check) {
             ++q;
-            list.from(q) = list.from(i);
-            list.to(q) = list.to(i);
+            list.from(q) = static_cast<std::uint8_t>(from);
+            list.to(q) = static_cast<std::uint8_t>(to);
         }
     }
     if (q != -1) pos.LastMoveIndex[p] = static_cast<std::uint8_t>(q);
@@ -225,6 +347,13 @@ std::uint8_t GenerateRecaptures(Position& pos, const SearchState& state, std::ui
     const PieceClassTable& rook = IsPiece[T::Rook];
     const PieceClassTable& queen = IsPiece[T::Queen];
     const PieceClassTable& king = IsPiece[T::King];
+
+    // Not even winning the piece on the square reaches the bound: no list
+    // (whatever attacks the square).
+    const int margin =
+        static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
+    const int reached = static_cast<int>(state.BestScore[ply]) - PieceValue[b[s]];
+    if (Q::Beyond(margin, reached)) return NoMoves;
 
     // Every square that could hold an attacker (pawns, knights, the first
     // piece on each diagonal and line, the king); a candidate is kept when the
@@ -261,12 +390,6 @@ std::uint8_t GenerateRecaptures(Position& pos, const SearchState& state, std::ui
 
     // No attacker.
     if (n == 0) return NoMoves;
-
-    // Not even winning the piece on the square reaches the bound.
-    const int margin =
-        static_cast<int>(state.PlyBound[ply]) + Q::MarginSign * MarginPerStyle * speculativeStyle;
-    const int reached = static_cast<int>(state.BestScore[ply]) - PieceValue[b[s]];
-    if (Q::Beyond(margin, reached)) return NoMoves;
 
     // Queen promotions only.
     for (int i = 0; i < n; ++i) list.promotion(i) = T::DefaultPromotion;

@@ -134,11 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"KingNextToTheSquare", {{44, BottomKing}, {55, TopKing}}, 55, 44, 0, 44, 1}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
-// For every move but castling, of both sides, in both orientations: the
-// check test before the move (MoveWouldCheck) and the one after it
-// (MoveGivesCheck) agree with the full count on the board after the move.
-// The positions are rich in en passant, promotions, discovered and
-// double checks.
+// For every move of both sides, in both orientations, the check test after
+// the move (MoveGivesCheck) agrees with the full count.  The positions are
+// rich in en passant, promotions, discovered and double checks.
 TEST(MoveChecks, AgreeWithTheFullCountAfterTheMove) {
     const char* fens[] = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -165,20 +163,12 @@ TEST(MoveChecks, AgreeWithTheFullCountAfterTheMove) {
                 ASSERT_NE(last, NoMoves) << fen;
                 for (int i = 0; i <= last; ++i) {
                     const int from = pos->Moves.from(i, 1), to = pos->Moves.to(i, 1);
-                    const std::uint8_t promotion = pos->Moves.promotion(i, 1);
-                    const bool castling = (pos->SearchBoard[from] == TopKing || pos->SearchBoard[from] == BottomKing) &&
-                                          (to - from == 2 || from - to == 2);
                     const Board& b = pos->SearchBoard;
-                    const int before = top ? MoveWouldCheck<Side::Top>(b, enemyKing, from, to, promotion)
-                                           : MoveWouldCheck<Side::Bottom>(b, enemyKing, from, to, promotion);
                     MakeMove(*pos, static_cast<std::uint8_t>(i), 1);
                     const int full = (top ? TopAttackCount(b, enemyKing) : BottomAttackCount(b, enemyKing)) != 0;
                     const int after = top ? MoveGivesCheck<Side::Top>(b, enemyKing, from, to)
                                           : MoveGivesCheck<Side::Bottom>(b, enemyKing, from, to);
                     EXPECT_EQ(after, full) << fen << " " << from << "-" << to << " flipped " << int(flipped);
-                    if (!castling) {
-                        EXPECT_EQ(before, full) << fen << " " << from << "-" << to << " flipped " << int(flipped);
-                    }
                     RestorePosition(*pos, 1);
                 }
             }

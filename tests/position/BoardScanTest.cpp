@@ -78,6 +78,61 @@ TEST(BoardScan, VisitsTheOccupiedSquaresInScanOrder) {
     EXPECT_EQ(visits, 0);
 }
 
+// The per-byte tests on a row word against the codes one by one: every
+// code a playing square can hold, in every column, for each side's range
+// and for single codes.
+TEST(BoardScan, BytesInRangeMarksExactlyTheCodesInTheRange) {
+    std::uint32_t seed = 3;
+    const std::pair<PieceCode, PieceCode> ranges[] = {
+        {TopPawn, TopKing}, {BottomPawn, BottomKing}, {TopPawn, TopPawn}, {BottomKing, BottomKing}, {1, Border}};
+    for (int trial = 0; trial < 2000; ++trial) {
+        const Board b = RandomBoard(seed, 1 + trial % 4);
+        for (int row = 0; row < 8; ++row) {
+            const std::uint64_t cells = boardscan::RowWord(b, row);
+            for (const auto& [lowest, highest] : ranges) {
+                const std::uint64_t marked = boardscan::BytesInRange(cells, lowest, highest);
+                for (int column = 0; column < 8; ++column) {
+                    const PieceCode code = b[SquareAt(row, column)];
+                    const std::uint64_t bit = std::uint64_t{0x80} << (8 * column);
+                    ASSERT_EQ((marked & bit) != 0, code >= lowest && code <= highest)
+                        << "trial " << trial << " row " << row << " column " << column;
+                }
+                ASSERT_EQ(marked & ~(boardscan::EachByte * 0x80), 0u);
+            }
+        }
+    }
+}
+
+// The bit sets against the squares one by one, for the word version, the
+// version the engine uses (on x86-64 the 16-byte compares) and the count.
+TEST(BoardScan, BoardSetsHoldTheOccupiedSquaresAndEachSidesPieces) {
+    std::uint32_t seed = 5;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const Board b = RandomBoard(seed, 1 + trial % 6);
+        BoardSets expected;
+        int count = 0;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column) {
+                const PieceCode code = b[SquareAt(row, column)];
+                const std::uint64_t bit = std::uint64_t{1} << (8 * row + column);
+                if (code != Empty) {
+                    expected.occupied |= bit;
+                    ++count;
+                }
+                if (IsTopPiece[code] != 0) expected.top |= bit;
+                if (IsBottomPiece[code] != 0) expected.bottom |= bit;
+            }
+        for (const BoardSets& sets : {BoardSetsByWords(b), BoardSetsOf(b)}) {
+            ASSERT_EQ(sets.occupied, expected.occupied) << "trial " << trial;
+            ASSERT_EQ(sets.top, expected.top) << "trial " << trial;
+            ASSERT_EQ(sets.bottom, expected.bottom) << "trial " << trial;
+        }
+        ASSERT_EQ(CountBits(expected.occupied), count) << "trial " << trial;
+    }
+    EXPECT_EQ(CountBits(0), 0);
+    EXPECT_EQ(CountBits(~std::uint64_t{0}), 64);
+}
+
 TEST(BoardScan, KeyEqualsTheSumOverEverySquare) {
     auto pos = std::make_unique<Position>();
     std::uint32_t seed = 11;

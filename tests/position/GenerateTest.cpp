@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "position/MoveScan.h"
 #include "position/Notation.h"
 #include "position/PositionFixture.h"
 
@@ -28,6 +29,133 @@ std::uint8_t GenerateFor(Position& pos, const OrderingHints& hints, bool white, 
     const bool top = white == (pos.Flipped == 1);
     return top ? GenerateTopMoves(pos, hints, static_cast<std::uint8_t>(ply))
                : GenerateBottomMoves(pos, hints, static_cast<std::uint8_t>(ply));
+}
+
+// ---------------------------------------------------------------------------
+// The capture scan and the captures-first scan against the full scan
+//
+// On random boards (any mix of pieces, pawns on every row included, any
+// en-passant column) the capture scan writes exactly those moves of the full
+// scan that take a piece, push a pawn onto the last row or take en passant,
+// in the same order, and counts the same occupied squares.  (A full list may
+// hold a move twice: an en-passant step onto a square with an enemy piece,
+// which these boards allow; the capture scan writes it twice as well.)  The
+// scan that keeps the captures in front gives the full list as the
+// generator used to order it: each capture exchanged in turn with the first
+// slot behind the captures before it.
+
+template <Side S>
+void CompareCaptureScan(Position& pos, std::uint32_t trial) {
+    using T = SideTraits<S>;
+    const Board& b = pos.SearchBoard;
+    PlySlots full(pos.Moves, 1), captures(pos.Moves, 2);
+    const int n = ScanMoves<S, ScanKind::AllMoves>(pos, full, 1);
+    const int fullPieces = pos.PieceCount;
+    Pairs expected;
+    for (int i = 0; i < n; ++i) {
+        const int f = full.from(i), t = full.to(i);
+        const bool pawn = b[f] == T::Pawn;
+        const bool promotionPush = pawn && t == f + T::Forward && T::OnPromotionRow(t);
+        // A diagonal step that takes nothing is en passant (on these boards
+        // the en-passant square need not even be empty).
+        const bool enPassant = pawn && T::Enemy[b[t]] == 0 &&
+                               (t - f == T::EpTowardLowerColumn || t - f == T::EpTowardHigherColumn);
+        if (T::Enemy[b[t]] != 0 || promotionPush || enPassant) expected.emplace_back(f, t);
+    }
+    const int c = ScanMoves<S, ScanKind::CapturesOnly>(pos, captures, 2);
+    EXPECT_EQ(pos.PieceCount, fullPieces) << "trial " << trial;
+    ASSERT_EQ(PairsOf(pos, 2, c - 1), expected) << "trial " << trial;
+
+    // The full scan with the captures kept in front: the full list after a
+    // pass that exchanges each capture in turn with the first slot behind
+    // the captures before it.
+    Pairs exchanged = PairsOf(pos, 1, n - 1);
+    int front = 0;
+    for (int i = 0; i < n; ++i) {
+        if (T::Enemy[b[exchanged[i].second]] != 0) std::swap(exchanged[i], exchanged[front++]);
+    }
+    PlySlots capturesFirst(pos.Moves, 3);
+    int counted = -1;
+    const int m = ScanMoves<S, ScanKind::AllMovesCapturesFirst>(pos, capturesFirst, 3, counted);
+    ASSERT_EQ(m, n) << "trial " << trial;
+    EXPECT_EQ(counted, front) << "trial " << trial;
+    ASSERT_EQ(PairsOf(pos, 3, m - 1), exchanged) << "trial " << trial;
+}
+
+TEST(GenerateScans, CaptureScanAndCapturesFirstScanAgreeWithTheFullScan) {
+    std::uint32_t seed = 23;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    constexpr PieceCode codes[] = {TopPawn,    TopKnight,    TopBishop,    TopRook,    TopQueen,    TopKing,
+                                   BottomPawn, BottomKnight, BottomBishop, BottomRook, BottomQueen, BottomKing};
+    auto pos = FromSquares({});
+    for (std::uint32_t trial = 0; trial < 3000; ++trial) {
+        // From nearly empty boards to full ones.
+        const std::uint32_t emptyOneIn = 1 + trial % 7;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                pos->SearchBoard[SquareAt(row, column)] = next() % 8 < emptyOneIn ? Empty : codes[next() % 12];
+        const std::uint32_t ep = next() % 10;
+        // Plies 1, 2 and 3 hold the same position (each scan writes its own).
+        for (int ply = 1; ply <= 3; ++ply) {
+            pos->EpFile[ply] = static_cast<std::uint8_t>(ep < 8 ? ep : NoEnPassant);
+            pos->TopInCheck[ply] = pos->BottomInCheck[ply] = 1;  // no castling in the full scans
+        }
+        CompareCaptureScan<Side::Top>(*pos, trial);
+        CompareCaptureScan<Side::Bottom>(*pos, trial);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Finding and raising slots
+//
+// find against a plain search and raise against a plain shift, on random
+// slot contents (few distinct values, so that moves repeat), for every
+// range: short and long ones, matches anywhere or nowhere, up to the last
+// slot of the last ply.
+
+TEST(PlySlotsFind, FirstMatchInTheRangeOrNone) {
+    auto pos = FromSquares({});
+    std::uint32_t seed = 29;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int ply = trial % 2 == 0 ? 3 : PlyCount - 1;
+        PlySlots list(pos->Moves, ply);
+        for (int i = 0; i < MoveSlots; ++i) list.write(i, 21 + next() % 4, 21 + next() % 4);
+        for (int first = 0; first < MoveSlots; first += 1 + static_cast<int>(next() % 9)) {
+            for (int last = first; last < MoveSlots; last += 1 + static_cast<int>(next() % 13)) {
+                const int f = 21 + static_cast<int>(next() % 5), to = 21 + static_cast<int>(next() % 5);
+                int expected = -1;
+                for (int i = first; i <= last && expected < 0; ++i)
+                    if (list.from(i) == f && list.to(i) == to) expected = i;
+                ASSERT_EQ(list.find(first, last, f, to), expected) << first << ".." << last;
+            }
+        }
+    }
+}
+
+TEST(PlySlotsRaise, TakesTheSlotUpAndShiftsTheOthersDown) {
+    auto pos = FromSquares({});
+    PlySlots list(pos->Moves, 5);
+    const std::vector<std::pair<int, int>> raises{{0, 0}, {3, 1}, {8, 0}, {9, 0}, {40, 2}, {256, 0}};
+    for (const auto& [old, place] : raises) {
+        for (int i = 0; i < MoveSlots; ++i) list.write(i, i % 200, 255 - i % 200);
+        std::vector<int> order;
+        for (int i = 0; i < MoveSlots; ++i) order.push_back(i);
+        order.erase(order.begin() + old);
+        order.insert(order.begin() + place, old);
+        list.raise(old, place);
+        for (int i = 0; i < MoveSlots; ++i) {
+            ASSERT_EQ(list.from(i), order[i] % 200) << old << " to " << place << ", slot " << i;
+            ASSERT_EQ(list.to(i), 255 - order[i] % 200) << old << " to " << place << ", slot " << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

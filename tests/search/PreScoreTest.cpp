@@ -197,6 +197,29 @@ TEST_P(PreScoreScores, EnPassantCaptureIsScoredAsAQuietMove) {
     EXPECT_EQ(scores[slot], r->evaluateAfter(slot));
 }
 
+// The cheapest attacker of each kind.  Black: king a8, queen d4.  White:
+// king h1, knight b1, bishop g7, rook f1, queen h5.  The queen's moves to
+// c3 (knight b1), e5 (bishop g7 and queen h5: the bishop counts), f4 (rook
+// f1), d5 (queen h5 only; and check along d5-h1) and e3 (nothing).
+const ScoreRow CheapestAttackerRows[] = {
+    {"d4c3", false, -5 - (960 - 305), false},
+    {"d4e5", false, -5 - (960 - 310), false},
+    {"d4f4", false, -5 - (960 - 480), false},
+    {"d4d5", false, -5 + 4, false},
+    {"d4e3", false, 0, false},
+};
+
+TEST_P(PreScoreScores, TheCheapestAttackerOfEachKindCounts) {
+    auto r = SetUpRoot("k7/6B1/8/7Q/3q4/8/8/1N3R1K b - - 0 1", static_cast<std::uint8_t>(GetParam()));
+    prescore::MoveScores scores{};
+    prescore::ScoreMoves(*r->pos, r->state, r->eval, r->settings, scores);
+    for (const ScoreRow& row : CheapestAttackerRows) {
+        const int slot = r->slotOf(row.move);
+        ASSERT_GE(slot, 0) << row.move;
+        EXPECT_EQ(scores[slot], r->evaluateAfter(slot) + r->sign * row.correction) << row.move;
+    }
+}
+
 struct OverrideRow {
     const char* name;
     const char* hash;

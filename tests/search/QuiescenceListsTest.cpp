@@ -452,6 +452,17 @@ INSTANTIATE_TEST_SUITE_P(
             CheckListCase{"HashMoveFirst", CheckPosition, 300, 64, {21, 25}, {{21, 25}, {21, 91}, {43, 64}}},
             // A hash move that is not in the list changes nothing.
             CheckListCase{"HashMoveAbsent", CheckPosition, -32000, 58, {28, 27}, {{21, 91}, {43, 64}, {21, 25}}},
+            // Every move of the knight off the column uncovers the rook's
+            // check (the king on 88, scanned last, adds nothing).
+            CheckListCase{"DiscoveredByEveryKnightMove",
+                          {{88, TopKing}, {25, TopRook}, {45, TopKnight}, {95, BottomKing}},
+                          32000, 58, {21, 21},
+                          {{45, 66}, {45, 64}, {45, 53}, {45, 57}, {45, 24}, {45, 26}, {45, 37}, {45, 33}}},
+            // A pawn in front of the rook: its push keeps the column closed,
+            // its capture opens it and checks.
+            CheckListCase{"PushKeepsTheLineClosedCaptureOpensIt",
+                          {{88, TopKing}, {25, TopRook}, {45, TopPawn}, {56, BottomKnight}, {95, BottomKing}},
+                          32000, 58, {21, 21}, {{45, 56}}},
             // Kings only: moves but neither captures nor checks.
             CheckListCase{"NothingToList", {{28, TopKing}, {95, BottomKing}}, 32000, 58, {21, 21}, {}},
             // No move at all (a blocked pawn).
@@ -460,6 +471,93 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<CheckListCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + SideName(std::get<1>(info.param));
     });
+
+// Random games from a few positions, in both orientations: at every
+// position the checks joining the list are exactly the unselected moves
+// after which the enemy king is attacked.  The expected list is worked out
+// the plain way: each move of the filtered list made and taken back.
+template <Side S>
+Pairs ExpectedCheckList(Position& pos, const SearchState& state, std::uint8_t p, std::uint8_t t, int& checks) {
+    const std::uint8_t selected = GenerateFilteredMoves<S>(pos, state, 2, p, t);
+    SavePosition(pos, p);
+    int q = selected == NoMoves ? -1 : selected;
+    Pairs list = q >= 0 ? PairsOf(pos, p, q) : Pairs{};
+    const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
+    for (int i = q + 1; i < pos.GeneratedCount; ++i) {
+        MakeMove(pos, static_cast<std::uint8_t>(i), p);
+        if (AttackCount<S>(pos.SearchBoard, enemyKing) != 0) {
+            list.emplace_back(pos.Moves.from(i, p), pos.Moves.to(i, p));
+            ++checks;
+        }
+        UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
+    }
+    return list;
+}
+
+template <Side S>
+void CompareCheckList(const Position& at, std::uint8_t p, int bound, int& checks) {
+    auto expectedPos = std::make_unique<Position>(at);
+    auto pos = std::make_unique<Position>(at);
+    const std::uint8_t t = pos->Moves.to(0, p - 1);
+    SearchState state = NodeState(*expectedPos, p, 0, bound, t);
+    const Pairs expected = ExpectedCheckList<S>(*expectedPos, state, p, t, checks);
+    NodeState(*pos, p, 0, bound, t);
+    pos->CurrentPly = p;
+    BuildQuiescenceList<S>(*pos, state, 2);
+    const Pairs got = pos->LastMoveIndex[p] == NoMoves ? Pairs{} : PairsOf(*pos, p, pos->LastMoveIndex[p]);
+    ASSERT_EQ(got, expected) << "ply " << int{p};
+    EXPECT_EQ(pos->SearchBoard, at.SearchBoard);
+}
+
+TEST(QuiescenceCheckList, ChecksAreTheMovesAfterWhichTheKingIsAttacked) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "2r3k1/1q3pp1/4b2p/p2Bn3/1p2N3/4QP2/PP4PP/3R2K1 b - - 0 1",
+    };
+    std::uint32_t seed = 17;
+    int checks = 0;
+    for (int game = 0; game < 40; ++game) {
+        auto pos = testing::InOrientation(fens[game % 5], static_cast<std::uint8_t>(game / 5 % 2));
+        const bool topFirst = pos->topToMove();
+        for (int p = 1; p < 40; ++p) {
+            const auto ply = static_cast<std::uint8_t>(p);
+            const bool top = (p % 2 == 1) == topFirst;
+            pos->TopInCheck[p] = AttackCount<Side::Bottom>(pos->SearchBoard, pos->TopKingSquare[p]);
+            pos->BottomInCheck[p] = AttackCount<Side::Top>(pos->SearchBoard, pos->BottomKingSquare[p]);
+            // Bounds that select nothing (only promotions), or every capture.
+            seed = seed * 1103515245u + 12345u;
+            const int bound = (seed >> 16) % 2 == 0 ? 32000 : -32000;
+            if (p >= 2) {
+                if (top)
+                    CompareCheckList<Side::Top>(*pos, ply, bound, checks);
+                else
+                    CompareCheckList<Side::Bottom>(*pos, ply, -bound, checks);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+            // On to a random legal move.
+            SavePosition(*pos, ply);
+            const std::uint8_t last = top ? GenerateMoves<Side::Top>(*pos, OrderingHints{}, ply)
+                                          : GenerateMoves<Side::Bottom>(*pos, OrderingHints{}, ply);
+            if (last == NoMoves) break;
+            std::vector<int> legal;
+            for (int i = 0; i <= last; ++i) {
+                MakeMove(*pos, static_cast<std::uint8_t>(i), ply);
+                const bool ok = top ? AttackCount<Side::Bottom>(pos->SearchBoard, pos->TopKingSquare[p + 1]) == 0
+                                    : AttackCount<Side::Top>(pos->SearchBoard, pos->BottomKingSquare[p + 1]) == 0;
+                UnmakeMove(*pos, static_cast<std::uint8_t>(i), ply);
+                if (ok) legal.push_back(i);
+            }
+            if (legal.empty()) break;
+            seed = seed * 1103515245u + 12345u;
+            MakeMove(*pos, static_cast<std::uint8_t>(legal[(seed >> 8) % legal.size()]), ply);
+        }
+    }
+    // The games do give checks to compare.
+    EXPECT_GT(checks, 200);
+}
 
 // ---------------------------------------------------------------------------
 // Recapture list
