@@ -169,6 +169,7 @@ std::int16_t ProbePawnStructure(PawnTable& table, const Board& board, const Scan
     if (table.PawnLock[key.slot] == key.lock && table.PawnCheck[key.slot] == key.check)
         return table.PawnScore[key.slot];
     const std::int16_t score = PawnStructure(board, record, flipped);
+    table.Untouched = false;
     table.PawnLock[key.slot] = key.lock;
     table.PawnCheck[key.slot] = key.check;
     table.PawnScore[key.slot] = score;

@@ -14,21 +14,24 @@ bool PawnTable::allocate() {
         release();
         return false;
     }
+    Untouched = true;
     return true;
 }
 
 void PawnTable::release() {
+    Untouched = false;
     PawnLock.reset();
     PawnCheck.reset();
     PawnScore.reset();
 }
 
 void PawnTable::clear() {
-    if (!allocated()) return;
+    if (!allocated() || Untouched) return;
     // One array at a time: each fill is a plain block write.
     std::fill_n(PawnLock.get(), PawnTableSlots, std::uint16_t{0});
     std::fill_n(PawnCheck.get(), PawnTableSlots, std::uint8_t{0});
     std::fill_n(PawnScore.get(), PawnTableSlots, std::int16_t{0});
+    Untouched = true;
 }
 
 }  // namespace tarvolen

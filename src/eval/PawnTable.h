@@ -15,6 +15,9 @@ struct PawnTable {
     std::unique_ptr<std::uint16_t[]> PawnLock;
     std::unique_ptr<std::uint8_t[]> PawnCheck;
     std::unique_ptr<std::int16_t[]> PawnScore;
+    // Nothing has been stored since the table was allocated or cleared, so
+    // clearing it again would change nothing.
+    bool Untouched = false;
 
     bool allocate();  // zero-filled; false when the memory cannot be had
     void release();

@@ -97,6 +97,26 @@ TEST(EvalPawnTable, KeysFromTheKeyTables) {
     }
 }
 
+// Clearing empties a stored entry however often the table was cleared
+// before the store, and once more after a clear and a new store.
+TEST(EvalPawnTable, ClearEmptiesStoredEntries) {
+    EvalBoard b;
+    ASSERT_TRUE(b.set("4k3/8/8/8/8/8/p7/4K3 b - - 0 1"));
+    PawnTable& table = b.e.eval.Pawns;
+    ASSERT_TRUE(table.allocated());
+    for (int round = 0; round < 2; ++round) {
+        table.clear();
+        table.clear();
+        ASSERT_EQ(table.PawnLock[131855], 0);
+        b.evaluate();
+        ASSERT_EQ(table.PawnLock[131855], 1393);
+        table.clear();
+        EXPECT_EQ(table.PawnLock[131855], 0);
+        EXPECT_EQ(table.PawnScore[131855], 0);
+        b.evaluate();
+    }
+}
+
 TEST(EvalPawnTable, EvaluationStoresAndTheNextOneHits) {
     EvalBoard b;
     ASSERT_TRUE(b.set("4k3/8/8/8/8/8/p7/4K3 b - - 0 1"));
