@@ -1,14 +1,11 @@
 // State of the evaluation that outlives one call: the pawn table, the random
-// variation of the current game, the lazy-exit window set by the caller and
-// the census last taken at each ply.
+// variation of the current game and the lazy-exit window set by the caller.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "eval/Census.h"
 #include "eval/PawnTable.h"
-#include "position/Position.h"
 
 namespace tarvolen {
 
@@ -19,8 +16,6 @@ struct EvalState {
     std::array<std::int16_t, 256> VaryBonus{};
     std::int16_t LazyUpper = 32500;
     std::int16_t LazyLower = -32500;
-    // The last census taken at each ply (CurrentPly of the position).
-    std::array<KeptCensus, PlyCount> Censuses{};
 };
 
 }  // namespace tarvolen

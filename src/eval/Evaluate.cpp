@@ -7,8 +7,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "eval/Census.h"
-#include "eval/EvalState.h"
 #include "eval/EvalTables.h"
 #include "eval/EvalTerms.h"
 #include "eval/Mobility.h"
@@ -19,6 +17,20 @@
 namespace tarvolen {
 
 namespace {
+
+// The men of a position by piece code: for each code the set of its squares
+// as bits idx = 8 x row + column.  Walking a set from its lowest bit visits
+// that kind's men in scan order (row by row, column by column).
+using MenByCode = std::array<SquareSet, BottomKing + 1>;
+
+// What one walk over the occupied squares learns: the material balance, the
+// number of men and where each kind stands.  The lazy exit needs only the
+// first two; the scan proper works from the sets.
+struct Census {
+    std::int16_t material = 0;
+    int men = 0;
+    MenByCode byCode;  // only the twelve codes of men are used (TakeCensus clears them)
+};
 
 // The 64 playing squares packed by idx, and the set of the occupied ones.
 // A row's eight cells lie next to each other in the mailbox, so a row is one
@@ -193,66 +205,6 @@ void ScanMen(const MenByCode& byCode, ScanRecord& record, std::int16_t& position
     record.pawnSum2 = pawnSum2;
 }
 
-// The census of 'board' from one taken of another board ('codes'), when at
-// most MaxCensusChanges squares differ: each differing square takes its old
-// man out and puts its new one in.  Rows are compared eight squares at a
-// time.  False when more squares differ (the caller counts afresh).
-constexpr int MaxCensusChanges = 8;
-
-bool CensusFrom(const KeptCensus& kept, const Board& board, Census& census) {
-    census = kept.census;
-    int material = census.material;
-    int changes = 0;
-    for (int row = 0; row < 8; ++row) {
-        std::uint64_t old;
-        std::memcpy(&old, kept.codes.data() + 8 * row, sizeof old);
-        std::uint64_t differ = old ^ boardscan::RowCells(board, row);
-        while (differ != 0) {
-            if (++changes > MaxCensusChanges) return false;
-            const int column = std::countr_zero(differ) >> 3;
-            differ &= ~(std::uint64_t{0xFF} << (8 * column));
-            const int idx = 8 * row + column;
-            const PieceCode before = kept.codes[idx];
-            const PieceCode now = board[SquareAt(row, column)];
-            assert(before == Empty || IsAnyPiece[before] == 1);
-            assert(now == Empty || IsAnyPiece[now] == 1);
-            if (before != Empty) {
-                census.byCode[before] &= ~IdxBit(idx);
-                material -= PieceValue[before];
-                --census.men;
-            }
-            if (now != Empty) {
-                census.byCode[now] |= IdxBit(idx);
-                material += PieceValue[now];
-                ++census.men;
-            }
-        }
-    }
-    census.material = static_cast<std::int16_t>(material);
-    return true;
-}
-
-// The census of the position, from the one kept for the ply above when
-// that is close, and kept for this ply in turn (the census returned is the
-// kept one, or 'scratch' when the ply has none).  A kept census describes
-// the board it was taken of, whatever happened since, so the result is the
-// one a fresh count gives.
-const Census& TakeCensusAt(const Board& board, int ply, EvalState& eval, Census& scratch) {
-    if constexpr (std::endian::native == std::endian::little) {
-        if (ply >= 1 && ply < PlyCount) {
-            const KeptCensus& above = eval.Censuses[ply - 1];
-            KeptCensus& kept = eval.Censuses[ply];
-            if (!above.valid || !CensusFrom(above, board, kept.census)) TakeCensus(board, kept.census);
-            for (int row = 0; row < 8; ++row)
-                std::memcpy(kept.codes.data() + 8 * row, board.data() + SquareAt(row, 0), 8);
-            kept.valid = true;
-            return kept.census;
-        }
-    }
-    TakeCensus(board, scratch);
-    return scratch;
-}
-
 template <bool Full>
 void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
     Census census;
@@ -290,8 +242,8 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     const int style = settings.SpeculativeStyle;
 
     // Material, the number of men and where each kind stands, in one walk.
-    Census scratch;
-    const Census& census = TakeCensusAt(board, pos.CurrentPly, eval, scratch);
+    Census census;
+    TakeCensus(board, census);
     std::int16_t material = census.material;
     std::int16_t positional = 0;
     const int men = census.men;

@@ -198,52 +198,5 @@ TEST(EvalSymmetry, PawnTableHitEqualsFreshComputation) {
     }
 }
 
-// The evaluation counts a position's men from the census it kept for the
-// ply above when few squares differ.  Along chains of boards that change a
-// little from ply to ply (a man moved, taken or added), that gives exactly
-// what a fresh count gives, under every window and style.
-TEST(EvalSymmetry, CensusFromThePlyAboveEqualsAFreshCount) {
-    std::mt19937 rng(20261213u);
-    SymmetryBench kept, fresh;
-    for (int chain = 0; chain < 400; ++chain) {
-        const int style = 2 + 2 * static_cast<int>(rng() % 3);
-        const int window = chain % 3 == 0 ? 300 : 32500;
-        for (SymmetryBench* bench : {&kept, &fresh}) {
-            bench->settings_.SpeculativeStyle = static_cast<std::uint8_t>(style);
-            bench->settings_.VaryMoves = false;
-            bench->eval_.LazyUpper = static_cast<std::int16_t>(window);
-            bench->eval_.LazyLower = static_cast<std::int16_t>(-window);
-        }
-        Board board;
-        RandomBoard(rng, board, chain % 2 == 1);
-        const auto flipped = static_cast<std::uint8_t>(rng() % 2);
-        for (int ply = 1; ply < 20; ++ply) {
-            const int changes = 1 + static_cast<int>(rng() % 4);
-            for (int c = 0; c < changes; ++c) {
-                const int from = SquareAt(static_cast<int>(rng() % 8), static_cast<int>(rng() % 8));
-                const PieceCode man = board[from];
-                if (man == Empty || man == TopKing || man == BottomKing) {
-                    // An empty square gets a knight of either side.
-                    if (man == Empty) board[from] = rng() % 2 == 0 ? TopKnight : BottomKnight;
-                    continue;
-                }
-                if (rng() % 4 == 0) {
-                    board[from] = Empty;  // taken
-                    continue;
-                }
-                const int row = 1 + static_cast<int>(rng() % 6);
-                const int to = SquareAt(row, static_cast<int>(rng() % 8));
-                if (board[to] == TopKing || board[to] == BottomKing || to == from) continue;
-                board[to] = man;  // moved, taking whatever stood there
-                board[from] = Empty;
-            }
-            fresh.eval_.Censuses.fill(KeptCensus{});
-            ASSERT_EQ(kept.evaluate(board, flipped, static_cast<std::uint8_t>(ply)),
-                      fresh.evaluate(board, flipped, static_cast<std::uint8_t>(ply)))
-                << "chain " << chain << " ply " << ply;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace tarvolen::testing
