@@ -79,6 +79,18 @@ constexpr int LineStep(int delta) {
                : 0;
 }
 
+// Steps between two squares: a diagonal one (as opposed to a row or
+// column step), a knight's jump, a king's step.
+constexpr bool IsDiagonalStep(int step) { return step == 9 || step == -9 || step == 11 || step == -11; }
+constexpr bool IsKnightJump(int delta) {
+    return delta == 21 || delta == -21 || delta == 19 || delta == -19 || delta == 12 || delta == -12 || delta == 8 ||
+           delta == -8;
+}
+constexpr bool IsKingStep(int delta) {
+    return delta == 1 || delta == -1 || delta == 9 || delta == -9 || delta == 10 || delta == -10 || delta == 11 ||
+           delta == -11;
+}
+
 // 1 when the first man met walking from square s by 'step' is a slider of
 // side S that moves along that line (a rook or queen on a row or column, a
 // bishop or queen on a diagonal): the ray walk of AttackCount for one ray.
@@ -88,8 +100,7 @@ inline std::uint8_t SliderAttacksAlong(const Board& board, int s, int step) {
     int t = s + step;
     while (board[t] == Empty) t += step;
     const PieceCode code = board[t];
-    const bool straight = step == 10 || step == -10 || step == 1 || step == -1;
-    return (code == T::Queen || code == (straight ? T::Rook : T::Bishop)) ? 1 : 0;
+    return (code == T::Queen || code == (IsDiagonalStep(step) ? T::Bishop : T::Rook)) ? 1 : 0;
 }
 
 // 1 when a slider of side S attacks square s along the line through square
@@ -111,19 +122,13 @@ inline std::uint8_t ManAttacks(const Board& board, int at, int s) {
         case 0:
             return (delta == T::PawnAttackFrom1 || delta == T::PawnAttackFrom2) ? 1 : 0;
         case 1:
-            return (delta == 21 || delta == -21 || delta == 19 || delta == -19 || delta == 12 || delta == -12 ||
-                    delta == 8 || delta == -8)
-                       ? 1
-                       : 0;
+            return IsKnightJump(delta) ? 1 : 0;
         case 2:
         case 3:
         case 4:
             return SliderAttacksThrough<S>(board, s, at);
         case 5:
-            return (delta == 1 || delta == -1 || delta == 9 || delta == -9 || delta == 10 || delta == -10 ||
-                    delta == 11 || delta == -11)
-                       ? 1
-                       : 0;
+            return IsKingStep(delta) ? 1 : 0;
         default:
             return 0;
     }

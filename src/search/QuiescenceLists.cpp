@@ -60,36 +60,6 @@ constexpr std::array<int, 4> DiagonalAttackRays{-11, -9, +9, +11};
 constexpr std::array<int, 4> StraightAttackRays{-10, +1, +10, -1};
 constexpr std::array<int, 8> KingAttackOffsets{-11, -10, -9, +1, +11, +10, +9, -1};
 
-// How two squares lie to each other, by their difference to - from
-// (-77..77): a knight's step apart, a king's step apart, and the step of the
-// diagonal or line that leads from 'from' to 'to' within seven steps (0 when
-// none does).  Within seven steps no difference is a multiple of two
-// different steps, and a line that would cross the frame meets a Border cell
-// on the way, so a walk along the step finds out whether the path is real.
-struct SquareRelation {
-    std::int8_t step = 0;
-    bool knight = false;
-    bool king = false;
-    bool diagonal = false;  // the step is a diagonal one
-};
-
-constexpr int MaxDifference = 77;
-
-constexpr std::array<SquareRelation, 2 * MaxDifference + 1> SquareRelations = [] {
-    std::array<SquareRelation, 2 * MaxDifference + 1> r{};
-    for (int d : {-21, -19, -12, -8, 8, 12, 19, 21}) r[d + MaxDifference].knight = true;
-    for (int d : {-11, -10, -9, -1, 1, 9, 10, 11}) {
-        r[d + MaxDifference].king = true;
-        for (int k = 1; k <= 7; ++k) {
-            r[k * d + MaxDifference].step = static_cast<std::int8_t>(d);
-            r[k * d + MaxDifference].diagonal = d == 9 || d == 11 || d == -9 || d == -11;
-        }
-    }
-    return r;
-}();
-
-inline const SquareRelation& RelationOf(int from, int to) { return SquareRelations[to - from + MaxDifference]; }
-
 // Whether side S attacks square k once the ordinary move 'from' -> 'to' is
 // made (the piece on 'from' lands on 'to'; nothing else on the board
 // changes), given that S does not attack k before it.  Only two attacks can
@@ -105,35 +75,37 @@ bool AttacksAfterOrdinaryMove(const Board& b, int from, int to, int k) {
         while (s != k && (b[s] == Empty || s == from)) s += step;
         return s == k;
     };
-    const SquareRelation& direct = RelationOf(to, k);
+    // The step of the line from 'to' to k (LineStep: 0 when none; a walk
+    // along an unaligned step meets a Border cell or another man first).
+    const int direct = LineStep(k - to);
     switch (piece - T::Pawn) {
         case 0:  // pawn
             if (k - to == T::CaptureFirst || k - to == T::CaptureSecond) return true;
             break;
         case 1:  // knight
-            if (direct.knight) return true;
+            if (IsKnightJump(k - to)) return true;
             break;
         case 2:  // bishop
-            if (direct.step != 0 && direct.diagonal && pathClear(direct.step)) return true;
+            if (direct != 0 && IsDiagonalStep(direct) && pathClear(direct)) return true;
             break;
         case 3:  // rook
-            if (direct.step != 0 && !direct.diagonal && pathClear(direct.step)) return true;
+            if (direct != 0 && !IsDiagonalStep(direct) && pathClear(direct)) return true;
             break;
         case 4:  // queen
-            if (direct.step != 0 && pathClear(direct.step)) return true;
+            if (direct != 0 && pathClear(direct)) return true;
             break;
         default:  // king
-            if (direct.king) return true;
+            if (IsKingStep(k - to)) return true;
             break;
     }
     // The line from k through 'from', as it is after the move.
-    const SquareRelation& behind = RelationOf(k, from);
-    if (behind.step == 0) return false;
-    int s = k + behind.step;
-    while (s != to && (b[s] == Empty || s == from)) s += behind.step;
+    const int behind = LineStep(from - k);
+    if (behind == 0) return false;
+    int s = k + behind;
+    while (s != to && (b[s] == Empty || s == from)) s += behind;
     if (s == to) return false;  // the moved piece: counted above
     const PieceCode slider = b[s];
-    return slider == T::Queen || slider == (behind.diagonal ? T::Bishop : T::Rook);
+    return slider == T::Queen || slider == (IsDiagonalStep(behind) ? T::Bishop : T::Rook);
 }
 
 // Where a move must start or end to give check to the king on k, on an
