@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "runtime/ZeroedMemory.h"
 
 namespace tarvolen {
 
@@ -12,9 +13,12 @@ inline constexpr std::int32_t PawnTableSlots = 200001;
 inline constexpr std::int32_t PawnTableAllocated = 200100;
 
 struct PawnTable {
-    std::unique_ptr<std::uint16_t[]> PawnLock;
-    std::unique_ptr<std::uint8_t[]> PawnCheck;
-    std::unique_ptr<std::int16_t[]> PawnScore;
+    // The three arrays share one zero-filled block, on large pages where
+    // the system has them.
+    ZeroedBlock Memory;
+    std::uint16_t* PawnLock = nullptr;
+    std::uint8_t* PawnCheck = nullptr;
+    std::int16_t* PawnScore = nullptr;
     // Nothing has been stored since the table was allocated or cleared, so
     // clearing it again would change nothing.
     bool Untouched = false;

@@ -9,47 +9,42 @@
 namespace tarvolen {
 
 namespace {
-// Zero-filled (the C allocator's zero pages) or left as it comes; an empty
-// pointer when the memory cannot be had.
-template <typename T>
-TableArray<T> TryAllocate(std::size_t count, bool zeroed) {
-    void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
-    return TableArray<T>(static_cast<T*>(memory));
-}
+// Each array starts on a cache line of its own.
+constexpr std::size_t RoundedUp(std::size_t bytes) { return (bytes + 63) / 64 * 64; }
 }  // namespace
 
 bool HashTable::allocate(std::int32_t entries) {
     release();
     if (entries < 4) return false;
     const std::size_t count = static_cast<std::size_t>(entries) + HashSpareEntries;
-    HashLockTable = TryAllocate<std::uint16_t>(count, true);
-    HashFrom = TryAllocate<std::uint8_t>(count, false);
-    HashTo = TryAllocate<std::uint8_t>(count, false);
-    HashFlags = TryAllocate<std::uint8_t>(count, false);
-    HashCheckTable = TryAllocate<std::uint8_t>(count, true);
-    HashScore = TryAllocate<std::int16_t>(count, true);
-    if (!HashLockTable || !HashFrom || !HashTo || !HashFlags || !HashCheckTable || !HashScore) {
-        release();
-        return false;
-    }
-    HashEntries = entries;
-    // Locks, check bytes and scores start at 0 from the allocator; the rest
-    // one array at a time, each a plain block write.
+    const std::size_t wide = RoundedUp(count * 2), narrow = RoundedUp(count);
+    if (!Memory.allocate(2 * wide + 4 * narrow)) return false;
+    auto* bytes = static_cast<std::uint8_t*>(Memory.data());
+    HashLockTable = TableArray<std::uint16_t>(reinterpret_cast<std::uint16_t*>(bytes));
+    HashScore = TableArray<std::int16_t>(reinterpret_cast<std::int16_t*>(bytes + wide));
+    HashCheckTable = TableArray<std::uint8_t>(bytes + 2 * wide);
+    HashFrom = TableArray<std::uint8_t>(bytes + 2 * wide + narrow);
+    HashTo = TableArray<std::uint8_t>(bytes + 2 * wide + 2 * narrow);
+    HashFlags = TableArray<std::uint8_t>(bytes + 2 * wide + 3 * narrow);
+    // Locks, check bytes and scores start at 0 with the block; the rest one
+    // array at a time, each a plain block write.
     std::fill_n(HashFrom.get(), count, NoMoveSquare);
     std::fill_n(HashTo.get(), count, NoMoveSquare);
     std::fill_n(HashFlags.get(), count, HashClearedFlags);
+    HashEntries = entries;
     Untouched = true;
     return true;
 }
 
 void HashTable::release() {
     Untouched = false;
-    HashLockTable.reset();
-    HashFrom.reset();
-    HashTo.reset();
-    HashFlags.reset();
-    HashCheckTable.reset();
-    HashScore.reset();
+    HashLockTable = {};
+    HashFrom = {};
+    HashTo = {};
+    HashFlags = {};
+    HashCheckTable = {};
+    HashScore = {};
+    Memory.release();
 }
 
 void HashTable::clear() {

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <cstddef>
 
 #include "position/Position.h"
+#include "runtime/ZeroedMemory.h"
 
 namespace tarvolen {
 
@@ -27,13 +27,19 @@ inline constexpr int HashSpareEntries = 100;  // allocated beyond slot N
 // in the table (shifted by the ply on store and back on probe).
 inline constexpr std::int16_t MateScoreBound = 31000;
 
-// Arrays from the C allocator: zero-filled ones come as fresh zero pages
-// (calloc), which are not written at all until the search stores there.
-struct FreeArray {
-    void operator()(void* p) const { std::free(p); }
-};
+// One of the table's arrays: a view of its part of the table's memory.
 template <typename T>
-using TableArray = std::unique_ptr<T[], FreeArray>;
+class TableArray {
+public:
+    TableArray() = default;
+    explicit TableArray(T* values) : values_(values) {}
+    T& operator[](std::size_t i) const { return values_[i]; }
+    T* get() const { return values_; }
+    explicit operator bool() const { return values_ != nullptr; }
+
+private:
+    T* values_ = nullptr;
+};
 
 struct HashTable {
     // Size of the main table (N): the configured entry count less the
@@ -45,6 +51,9 @@ struct HashTable {
     // once more).
     bool Untouched = false;
 
+    // The six arrays share one zero-filled block, on large pages where the
+    // system has them.
+    ZeroedBlock Memory;
     TableArray<std::uint16_t> HashLockTable;
     TableArray<std::uint8_t> HashFrom;
     TableArray<std::uint8_t> HashTo;
@@ -57,7 +66,7 @@ struct HashTable {
     // memory cannot be had (nothing is kept allocated then).
     bool allocate(std::int32_t entries);
     void release();
-    bool allocated() const { return HashFlags != nullptr; }
+    bool allocated() const { return static_cast<bool>(HashFlags); }
 
     // Every entry 0..N loses its type and depth (flags 192); moves, scores and
     // locks stay and can still serve as hash moves.
