@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""Plays a match between two chess engines, xboard refereeing, and reports
+the score, the Elo difference with its 95 % error bar and every fault.
+
+Usage: engine-match.py ENGINE_A ENGINE_B [--games N] [--tc TC]
+                       [--openings FILE] [--concurrency K] [--sprt ELO0,ELO1]
+                       [--alpha A] [--beta B] [--out DIR] [--pause MS]
+
+ENGINE is one of
+  tarvolen                  build/tarvolen of this tree (built when missing)
+  tarvolen:BINARY           another build, e.g. one made from another revision
+  tarvolen[:BINARY]@CONFIG  with CONFIG copied to its working folder as
+                            TConfig.txt (another setting of the same build)
+  fairymax | phalanx | sjeng | hoichess | gnuchess   Debian's engines,
+                            installed when missing, opening books off
+
+Each opening of the openings file (default tools/openings.pgn, 80 balanced
+openings as move lists) is played twice, once with each engine as White;
+--games takes the first N games of that schedule (default: all of them).
+Pondering is off.  The time control TC is xboard's: MOVES/TIME (40/0:30 is
+40 moves in 30 seconds, repeating), TIME+INC (0:10+0.1 is 10 seconds and 0.1
+seconds a move) or TIME alone; TIME is minutes or minutes:seconds.
+
+--concurrency K runs K xboard instances side by side (each game takes about
+one core: both engines think only on their own move).  --sprt ELO0,ELO1
+stops the match as soon as a sequential probability ratio test (logistic
+Elo, normal approximation) accepts either hypothesis at error rates --alpha
+and --beta (default 0.05 each).
+
+The report (also OUT/report.txt) gives the score from ENGINE_A's side, the
+Elo difference A - B with its 95 % interval, the likelihood of superiority,
+the SPRT's log-likelihood ratio when asked for, and every game that ended
+by an illegal move, a crash, a time forfeit or a disputed claim, with the
+engine at fault; a game xboard never finished (an engine that hung until
+the safety limit) is reported too.  Files: OUT/instance-K/ holds each
+instance's games.pgn, xboard.debug and the engines' working folders.
+
+Exit status: 0 the match ran without a fault of either engine, 1 some game
+had a fault, 2 the match did not complete, 3 on a setup error.
+"""
+import argparse
+import importlib.util
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+_spec = importlib.util.spec_from_file_location("pgn_summary", os.path.join(HERE, "pgn-summary.py"))
+pgn_summary = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(pgn_summary)
+
+# Debian's engines: command, extra lines after xboard's "new", package.
+DEBIAN_ENGINES = {
+    "fairymax": (["/usr/games/fairymax"], [], "fairymax"),
+    "phalanx": (["/usr/games/phalanx", "-b-", "-l-", "-p-"], [], "phalanx"),
+    "sjeng": (["/usr/games/sjeng"], [], "sjeng"),
+    "hoichess": (["/usr/games/hoichess", "--xboard=on"], ["book close"], "hoichess"),
+    "gnuchess": (["/usr/games/gnuchess", "--xboard"], ["book off"], "gnuchess"),
+}
+
+
+def die(message):
+    print(f"engine-match: {message}", file=sys.stderr)
+    sys.exit(3)
+
+
+def as_root(command):
+    if os.geteuid() != 0 and shutil.which("sudo"):
+        command = ["sudo"] + command
+    return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT).returncode == 0
+
+
+def install(packages):
+    missing = sorted(set(packages))
+    if not missing:
+        return
+    print(f"engine-match: installing {' '.join(missing)}", flush=True)
+    as_root(["apt-get", "update", "-qq"])
+    if not as_root(["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "install", "-y", "-qq"] + missing):
+        die(f"apt-get install {' '.join(missing)} failed")
+
+
+class Engine:
+    """One side of the match: its command, its working folder's files and
+    the lines it needs after 'new'."""
+
+    def __init__(self, spec, label):
+        self.spec = spec
+        self.label = label
+        self.config = None
+        self.extra = []
+        self.package = None
+        name, _, config = spec.partition("@")
+        if config:
+            self.config = os.path.abspath(config)
+            if not os.path.isfile(self.config):
+                die(f"{label}: no configuration file {config}")
+        kind, _, binary = name.partition(":")
+        if kind == "tarvolen":
+            self.command = [os.path.abspath(binary) if binary else os.path.join(ROOT, "build", "tarvolen")]
+            self.needs_build = not binary
+        elif kind in DEBIAN_ENGINES and not binary:
+            if config:
+                die(f"{label}: a configuration file only works for tarvolen")
+            self.command, self.extra, self.package = DEBIAN_ENGINES[kind]
+            self.needs_build = False
+        else:
+            die(f"{label}: unknown engine '{spec}' (tarvolen[:BINARY][@CONFIG] or one of "
+                f"{', '.join(DEBIAN_ENGINES)})")
+
+    def prepare_folder(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        if self.config:
+            shutil.copyfile(self.config, os.path.join(folder, "TConfig.txt"))
+
+
+# ---------------------------------------------------------------- time control
+def parse_tc(text):
+    """xboard's -tc/-mps/-inc options and the seconds a side gets at most per
+    period, for the safety limit."""
+    def seconds(t):
+        m = re.fullmatch(r"(\d+)(?::([0-5]\d))?", t)
+        if not m:
+            die(f"bad time '{t}' in '{text}' (minutes or minutes:seconds)")
+        return int(m.group(1)) * 60 + int(m.group(2) or 0)
+
+    m = re.fullmatch(r"(\d+)/([\d:]+)", text)
+    if m:
+        moves = int(m.group(1))
+        if moves <= 0:
+            die(f"moves per period must be positive in '{text}'")
+        base = seconds(m.group(2))
+        return ["-tc", m.group(2), "-mps", str(moves)], base, 0.0, moves
+    m = re.fullmatch(r"([\d:]+)\+(\d+(?:\.\d+)?)", text)
+    if m:
+        return ["-tc", m.group(1), "-inc", m.group(2)], seconds(m.group(1)), float(m.group(2)), 0
+    if re.fullmatch(r"[\d:]+", text):
+        return ["-tc", text, "-inc", "0"], seconds(text), 0.0, 0
+    die(f"time control must look like 40/0:30, 0:10+0.1 or 5; got '{text}'")
+
+
+# ---------------------------------------------------------------- openings
+def read_openings(path):
+    try:
+        text = open(path, encoding="utf-8").read()
+    except OSError as error:
+        die(f"openings file not readable: {error}")
+    games = [chunk for chunk in re.split(r"(?m)^(?=\[Event )", text) if chunk.strip().startswith("[Event")]
+    if not games:
+        die(f"no games in {path}")
+    return games
+
+
+# ---------------------------------------------------------------- statistics
+def expected_score(elo):
+    return 1.0 / (1.0 + 10.0 ** (-elo / 400.0))
+
+
+def elo_of(score):
+    score = min(max(score, 1e-6), 1 - 1e-6)
+    return -400.0 * math.log10(1.0 / score - 1.0)
+
+
+def statistics(wins, draws, losses):
+    """Score, Elo with its 95 % interval and the likelihood of superiority."""
+    n = wins + draws + losses
+    if n == 0:
+        return None
+    score = (wins + 0.5 * draws) / n
+    variance = (wins * (1 - score) ** 2 + draws * (0.5 - score) ** 2 + losses * score ** 2) / n
+    margin = 1.959964 * math.sqrt(variance / n)
+    decisive = wins + losses
+    los = 0.5 if decisive == 0 else 0.5 * (1 + math.erf((wins - losses) / math.sqrt(2.0 * decisive)))
+    return {"n": n, "score": score, "elo": elo_of(score), "low": elo_of(score - margin),
+            "high": elo_of(score + margin), "variance": variance, "los": los}
+
+
+def sprt_llr(wins, draws, losses, elo0, elo1):
+    """Log-likelihood ratio of H1 (elo1) against H0 (elo0) in the normal
+    approximation of the generalised SPRT."""
+    n = wins + draws + losses
+    if n == 0 or wins + losses == 0:
+        return 0.0
+    score = (wins + 0.5 * draws) / n
+    variance = (wins * (1 - score) ** 2 + draws * (0.5 - score) ** 2 + losses * score ** 2) / n
+    if variance <= 0:
+        return 0.0
+    s0, s1 = expected_score(elo0), expected_score(elo1)
+    return (s1 - s0) * (2 * score - s0 - s1) * n / (2 * variance)
+
+
+# ---------------------------------------------------------------- games
+def game_records(instance):
+    """The finished games of one instance, in play order."""
+    try:
+        text = open(instance["pgn"], encoding="utf-8", errors="replace").read()
+    except OSError:
+        return []
+    return pgn_summary.parse_pgn(text)
+
+
+def tally(instances, label_a, label_b):
+    wins = draws = losses = 0
+    faults, unfinished, lines = [], [], []
+    for instance in instances:
+        for j, game in enumerate(game_records(instance)):
+            a_white = j % 2 == 0  # xboard alternates colours, the first engine (A) White in game 1
+            opening = instance["openings"][j // 2] if j // 2 < len(instance["openings"]) else "?"
+            result = game["result"]
+            if result == "1/2-1/2":
+                draws += 1
+                outcome = "D"
+            elif result in ("1-0", "0-1"):
+                won = (result == "1-0") == a_white
+                wins += won
+                losses += not won
+                outcome = "W" if won else "L"
+            else:
+                outcome = "?"
+                unfinished.append(f"  {instance['name']} game {j + 1}: no result ({game['reason'] or 'unfinished'})")
+            lines.append(f"  {instance['name']} game {j + 1:3}: A {'White' if a_white else 'Black'} "
+                         f"{result:7} {outcome}  {(game['plies'] + 1) // 2:3} moves  {opening}: {game['reason']}")
+            kind = pgn_summary.classify(game["reason"])
+            if kind:
+                loser = pgn_summary.loser(result)
+                if loser is None:
+                    culprit = "unclear"
+                else:
+                    culprit = label_a if (loser == "White") == a_white else label_b
+                faults.append(f"  {instance['name']} game {j + 1}: {kind} by {culprit}: \"{game['reason']}\" "
+                              f"({result}, after {game['plies']} plies; last moves: {' '.join(game['moves'][-6:])})")
+    return wins, draws, losses, faults, unfinished, lines
+
+
+def start_instance(instance, engines, tc_options, pause, out):
+    folder = instance["folder"]
+    a_dir, b_dir = os.path.join(folder, "engine-a"), os.path.join(folder, "engine-b")
+    engines[0].prepare_folder(a_dir)
+    engines[1].prepare_folder(b_dir)
+    for path in (instance["pgn"], instance["debug"]):
+        if os.path.exists(path):
+            os.remove(path)
+
+    def init_string(engine):
+        return "\n".join(["new", "random"] + engine.extra) + "\n"
+
+    xboard = shutil.which("xboard") or "/usr/games/xboard"
+    command = [
+        xboard,
+        "-fcp", " ".join(engines[0].command), "-fd", a_dir, "-firstInitString", init_string(engines[0]),
+        "-scp", " ".join(engines[1].command), "-sd", b_dir, "-secondInitString", init_string(engines[1]),
+        "-mg", str(instance["games"]), *tc_options,
+        "-lgf", instance["openings_file"], "-lgi", "-2", "-td", "0",
+        "-sgf", instance["pgn"],
+        "-debug", "-nameOfDebugFile", instance["debug"],
+        # no pop-ups, no pondering, xboard flags a fallen flag and checks claims
+        "-xexit", "-xpopup", "-autoflag", "-xponder", "-testClaims", "true", "-checkMates", "true",
+        "-matchPause", str(pause),
+        "-noGUI", "-xanimate", "-soundMove", "",
+        "-settingsFile", os.path.join(folder, "xboardrc"), "-saveSettingsOnExit", "false",
+    ]
+    log = open(os.path.join(folder, "xboard.out"), "w")
+    instance["process"] = subprocess.Popen(
+        ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", *command],
+        stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    instance["started"] = time.time()
+
+
+def stop_instance(instance):
+    process = instance.get("process")
+    if process and process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=20)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("engine_a")
+    parser.add_argument("engine_b")
+    parser.add_argument("--games", type=int, default=0, help="games to play (default: each opening twice)")
+    parser.add_argument("--tc", default="40/0:30")
+    parser.add_argument("--openings", default=os.path.join(HERE, "openings.pgn"))
+    parser.add_argument("--concurrency", type=int, default=1)
+    parser.add_argument("--sprt", help="ELO0,ELO1: stop when the test decides")
+    parser.add_argument("--alpha", type=float, default=0.05)
+    parser.add_argument("--beta", type=float, default=0.05)
+    parser.add_argument("--out", help="folder for the results (default: a new one under /tmp)")
+    parser.add_argument("--pause", type=int, default=1000, help="milliseconds between games")
+    args = parser.parse_args()
+
+    engines = [Engine(args.engine_a, "A"), Engine(args.engine_b, "B")]
+    labels = [f"A ({args.engine_a})", f"B ({args.engine_b})"]
+    tc_options, base, increment, moves = parse_tc(args.tc)
+    if args.concurrency < 1:
+        die("--concurrency must be at least 1")
+    if args.games < 0:
+        die("--games must not be negative")
+    sprt = None
+    if args.sprt:
+        m = re.fullmatch(r"(-?\d+(?:\.\d+)?),(-?\d+(?:\.\d+)?)", args.sprt)
+        if not m or float(m.group(1)) >= float(m.group(2)):
+            die("--sprt takes ELO0,ELO1 with ELO0 < ELO1")
+        if not (0 < args.alpha < 0.5 and 0 < args.beta < 0.5):
+            die("--alpha and --beta must lie between 0 and 0.5")
+        sprt = (float(m.group(1)), float(m.group(2)),
+                math.log(args.beta / (1 - args.alpha)), math.log((1 - args.beta) / args.alpha))
+
+    openings = read_openings(args.openings)
+    games = args.games or 2 * len(openings)
+    if games > 2 * len(openings):
+        die(f"only {2 * len(openings)} games in the schedule ({len(openings)} openings, both colours)")
+
+    packages = [e.package for e in engines if e.package and not os.path.exists(e.command[0])]
+    if not (shutil.which("xboard") or os.path.exists("/usr/games/xboard")):
+        packages.append("xboard")
+    if not shutil.which("xvfb-run"):
+        packages.append("xvfb")
+    install(packages)
+    for engine in engines:
+        if engine.needs_build and not os.path.exists(engine.command[0]):
+            print("engine-match: building build/tarvolen", flush=True)
+            build = os.path.join(ROOT, "build")
+            if subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release"],
+                              stdout=subprocess.DEVNULL).returncode != 0 or \
+                    subprocess.run(["cmake", "--build", build, "-j2", "--target", "tarvolen"],
+                                   stdout=subprocess.DEVNULL).returncode != 0:
+                die("build failed")
+        if not os.access(engine.command[0], os.X_OK):
+            die(f"{engine.label}: {engine.command[0]} is not an executable program")
+
+    out = os.path.abspath(args.out) if args.out else tempfile.mkdtemp(prefix="engine-match.")
+    os.makedirs(out, exist_ok=True)
+
+    # Deal the schedule's openings round-robin to the instances; each plays
+    # its openings twice, colours reversed.
+    pairs = (games + 1) // 2
+    k_count = min(args.concurrency, pairs)
+    instances = []
+    for k in range(k_count):
+        mine = list(range(k, pairs, k_count))
+        if not mine:
+            continue
+        folder = os.path.join(out, f"instance-{k + 1}")
+        os.makedirs(folder, exist_ok=True)
+        openings_file = os.path.join(folder, "openings.pgn")
+        with open(openings_file, "w", encoding="utf-8") as f:
+            for i in mine:
+                f.write(openings[i].rstrip() + "\n\n")
+        count = 2 * len(mine) - (1 if games % 2 == 1 and pairs - 1 in mine else 0)
+        names = [dict(re.findall(r'(?m)^\[(\w+) "([^"]*)"\]', openings[i])).get("Event", f"opening {i + 1}")
+                 for i in mine]
+        instances.append({"name": f"instance-{k + 1}", "folder": folder, "openings_file": openings_file,
+                          "openings": names, "games": count, "pgn": os.path.join(folder, "games.pgn"),
+                          "debug": os.path.join(folder, "xboard.debug")})
+
+    # Safety limit per game: every period used in full for 200 moves a side
+    # (or 200 increments), plus a minute.
+    periods = (200 + moves - 1) // moves if moves else 1
+    per_game = 2 * (base * periods + increment * 200) + 60 + args.pause / 1000
+
+    print(f"engine-match: {labels[0]} against {labels[1]}: {games} games at {args.tc}, "
+          f"{len(instances)} at a time, results in {out}", flush=True)
+    for n, instance in enumerate(instances):
+        if n:
+            time.sleep(3)  # xvfb-run -a picks a free display: let the previous one take its own
+        instance["limit"] = instance["games"] * per_game + 120
+        start_instance(instance, engines, tc_options, args.pause, out)
+
+    decided = None
+    reported = -1
+    try:
+        while True:
+            time.sleep(2)
+            wins, draws, losses, faults, _, _ = tally(instances, labels[0], labels[1])
+            finished = wins + draws + losses
+            if finished != reported:
+                reported = finished
+                line = f"engine-match: {finished}/{games}  +{wins} ={draws} -{losses}"
+                if sprt:
+                    line += f"  LLR {sprt_llr(wins, draws, losses, sprt[0], sprt[1]):+.2f} " \
+                            f"[{sprt[2]:.2f}, {sprt[3]:.2f}]"
+                print(line, flush=True)
+            if sprt and decided is None:
+                llr = sprt_llr(wins, draws, losses, sprt[0], sprt[1])
+                if llr >= sprt[3]:
+                    decided = f"H1 accepted (Elo >= {sprt[1]:g} rather than <= {sprt[0]:g})"
+                elif llr <= sprt[2]:
+                    decided = f"H0 accepted (Elo <= {sprt[0]:g} rather than >= {sprt[1]:g})"
+                if decided:
+                    for instance in instances:
+                        stop_instance(instance)
+                    break
+            running = False
+            for instance in instances:
+                process = instance["process"]
+                if process.poll() is None:
+                    if time.time() - instance["started"] > instance["limit"]:
+                        print(f"engine-match: {instance['name']} passed its safety limit; stopped", flush=True)
+                        instance["killed"] = True
+                        stop_instance(instance)
+                    else:
+                        running = True
+            if not running:
+                break
+    except KeyboardInterrupt:
+        for instance in instances:
+            stop_instance(instance)
+        print("engine-match: interrupted", flush=True)
+
+    wins, draws, losses, faults, unfinished, lines = tally(instances, labels[0], labels[1])
+    stats = statistics(wins, draws, losses)
+    report = [f"Match: {labels[0]} against {labels[1]}, time control {args.tc}, pondering off",
+              f"Openings: {args.openings} ({len(openings)}), each with both colours"]
+    finished = wins + draws + losses
+    report.append(f"Games: {finished} finished of {games} scheduled")
+    report.append(f"Score of A: +{wins} ={draws} -{losses}" +
+                  (f"  ({100 * stats['score']:.1f} %)" if stats else ""))
+    if stats:
+        report.append(f"Elo A - B: {stats['elo']:+.1f}  (95 % interval {stats['low']:+.1f} .. {stats['high']:+.1f}, "
+                      f"+-{(stats['high'] - stats['low']) / 2:.1f})")
+        report.append(f"Likelihood of superiority of A: {100 * stats['los']:.1f} %")
+    if sprt:
+        llr = sprt_llr(wins, draws, losses, sprt[0], sprt[1])
+        report.append(f"SPRT elo0 {sprt[0]:g} elo1 {sprt[1]:g} alpha {args.alpha:g} beta {args.beta:g}: "
+                      f"LLR {llr:+.2f} in [{sprt[2]:.2f}, {sprt[3]:.2f}]: " + (decided or "no decision yet"))
+    hung = [i["name"] for i in instances if i.get("killed")]
+    report.append("Faults (illegal move, crash, time forfeit, disputed claim, hang):")
+    report.extend(faults + unfinished + [f"  {name}: stopped at the safety limit (a hang?)" for name in hung]
+                  or ["  none"])
+    report.append("Games:")
+    report.extend(lines or ["  (none)"])
+    text = "\n".join(report) + "\n"
+    with open(os.path.join(out, "report.txt"), "w", encoding="utf-8") as f:
+        f.write(text)
+    print(text, end="")
+    print(f"engine-match: files in {out}")
+    if faults or hung:
+        return 1
+    if decided is None and finished < games:
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
