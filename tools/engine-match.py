@@ -63,7 +63,9 @@ DEBIAN_ENGINES = {
     "phalanx": (["/usr/games/phalanx", "-b-", "-l-", "-p-"], [], "phalanx"),
     "sjeng": (["/usr/games/sjeng"], [], "sjeng"),
     "hoichess": (["/usr/games/hoichess", "--xboard=on"], ["book close"], "hoichess"),
-    "gnuchess": (["/usr/games/gnuchess", "--xboard"], ["book off"], "gnuchess"),
+    # GNU Chess misses lines that come in a burst: it gets them one at a time.
+    "gnuchess": ([sys.executable, os.path.join(HERE, "line-pacer.py"), "0.1", "/usr/games/gnuchess", "--xboard"],
+                 ["book off"], "gnuchess"),
 }
 
 
@@ -325,7 +327,7 @@ def main():
     if games > 2 * len(openings):
         die(f"only {2 * len(openings)} games in the schedule ({len(openings)} openings, both colours)")
 
-    packages = [e.package for e in engines if e.package and not os.path.exists(e.command[0])]
+    packages = [e.package for e in engines if e.package and not os.path.exists(f"/usr/games/{e.package}")]
     if not (shutil.which("xboard") or os.path.exists("/usr/games/xboard")):
         packages.append("xboard")
     if not shutil.which("xvfb-run"):
