@@ -3,10 +3,9 @@
 // the final combination.
 #include "eval/Evaluate.h"
 
-#include <bit>
 #include <cassert>
-#include <cstring>
 
+#include "eval/Census.h"
 #include "eval/EvalTables.h"
 #include "eval/EvalTerms.h"
 #include "eval/Mobility.h"
@@ -17,66 +16,6 @@
 namespace tarvolen {
 
 namespace {
-
-// The men of a position by piece code: for each code the set of its squares
-// as bits idx = 8 x row + column.  Walking a set from its lowest bit visits
-// that kind's men in scan order (row by row, column by column).
-using MenByCode = std::array<SquareSet, BottomKing + 1>;
-
-// What one walk over the occupied squares learns: the material balance, the
-// number of men and where each kind stands.  The lazy exit needs only the
-// first two; the scan proper works from the sets.
-struct Census {
-    std::int16_t material = 0;
-    int men = 0;
-    MenByCode byCode;  // only the twelve codes of men are used (TakeCensus clears them)
-};
-
-// The 64 playing squares packed by idx, and the set of the occupied ones.
-// A row's eight cells lie next to each other in the mailbox, so a row is one
-// 8-byte copy, and its non-empty flags are gathered into one byte.
-struct PackedBoard {
-    std::array<PieceCode, 64> code;
-    SquareSet occupied = 0;
-
-    explicit PackedBoard(const Board& board) {
-        for (int row = 0; row < 8; ++row) {
-            std::uint64_t cells;
-            std::memcpy(&cells, board.data() + SquareAt(row, 0), sizeof cells);
-            std::memcpy(code.data() + 8 * row, &cells, sizeof cells);
-            if constexpr (std::endian::native == std::endian::little) {
-                // One flag in the top bit of each non-empty cell's byte;
-                // moved to bit 0 of each byte, the multiplication stacks
-                // byte c's flag on bit 56 + c without carries.
-                const std::uint64_t flags = boardscan::NonEmptyBytes(cells) >> 7;
-                occupied |= ((flags * 0x0102040810204080ULL) >> 56) << (8 * row);
-            }
-        }
-        if constexpr (std::endian::native != std::endian::little) {
-            for (int idx = 0; idx < 64; ++idx)
-                if (code[idx] != Empty) occupied |= IdxBit(idx);
-        }
-    }
-};
-
-void TakeCensus(const Board& board, Census& census) {
-    const PackedBoard packed(board);
-    // Two short runs of stores instead of clearing the whole array.
-    for (int k = 0; k < 6; ++k) census.byCode[TopPawn + k] = census.byCode[BottomPawn + k] = 0;
-    // Every value is added, so summing in an int and wrapping once at the end
-    // gives the 16-bit sum the square-by-square accumulation gives.
-    int material = 0;
-    for (SquareSet rest = packed.occupied; rest != 0; rest = WithoutFirst(rest)) {
-        const unsigned idx = static_cast<unsigned>(FirstIdx(rest));
-        const PieceCode code = packed.code[idx];
-        // A playing square holds Empty or a man.
-        assert(IsAnyPiece[code] == 1);
-        material += PieceValue[code];
-        census.byCode[code] |= IdxBit(static_cast<int>(idx));
-    }
-    census.material = static_cast<std::int16_t>(material);
-    census.men = SquareCount(packed.occupied);
-}
 
 // Calls visit(idx) for every square of the set, in scan order.
 template <typename Visit>
