@@ -203,7 +203,7 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
         AddTo(material, (record.mobility * style) / 2);
         AddTo(positional, RookPlacement(record));
         if (record.side[0].pieceUnits > 8 && record.side[1].pieceUnits > 8)
-            AddTo(positional, Development(board, pos.Flipped));
+            AddTo(positional, Development(census.byCode, pos.Flipped));
         AddTo(positional, KingSafetyBalance(board, record));
         AddTo(positional, ProbePawnStructure(eval.Pawns, board, record, pos.Flipped));
         BalanceAdjustment(material, positional, style, record);
