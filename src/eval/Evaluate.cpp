@@ -36,11 +36,29 @@ inline std::uint8_t ListedCount(int count) {
     return static_cast<std::uint8_t>(count > MaxListedPieces ? MaxListedPieces : count);
 }
 
+// Both pawn keys of a square in one word: the slot key in the low half, the
+// lock key in the high half.  A board has at most 64 pawns and the bottom
+// side's weigh 11, so neither half's sum ever reaches 2^32: the halves add
+// without carrying into each other and each gives the 32-bit sum exactly.
+inline constexpr std::array<std::uint64_t, 64> PawnKeyPairs = [] {
+    std::array<std::uint64_t, 64> t{};
+    for (int idx = 0; idx < 64; ++idx) t[idx] = IndexKeys[idx] | std::uint64_t{LockKeys[idx]} << 32;
+    return t;
+}();
+constexpr bool PawnKeySumsFit() {
+    for (int idx = 0; idx < 64; ++idx)
+        if (std::uint64_t{IndexKeys[idx]} * 64 * 11 >= (std::uint64_t{1} << 32) ||
+            std::uint64_t{LockKeys[idx]} * 64 * 11 >= (std::uint64_t{1} << 32))
+            return false;
+    return true;
+}
+static_assert(PawnKeySumsFit());
+
 // One side's men, kind by kind.  Sums are order-free; the bishop pair goes
 // to the second bishop in scan order, as the set gives it.
 template <Side S, bool Full>
 void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, SideRecord& me,
-              int& positional, int& mobility, std::uint32_t& pawnSum1, std::uint32_t& pawnSum2) {
+              int& positional, int& mobility, std::uint64_t& pawnKeys) {
     using V = EvalSide<S>;
     using T = SideTraits<S>;
     int units = 0;
@@ -103,17 +121,13 @@ void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, Side
 
     const SquareSet pawns = byCode[T::Pawn];
     me.pawns = pawns;
-    std::uint32_t sum1 = 0, sum2 = 0;
+    std::uint64_t keys = 0;
     ForEachIdx(pawns, [&](int idx) {
         ++menCount;
-        sum1 += IndexKeys[idx];
-        sum2 += LockKeys[idx];
+        keys += PawnKeyPairs[idx];
     });
-    if constexpr (Full) mob += mobility::PawnMobility<S == Side::Top>(pawns, ~occupied, enemy);
     // The pawn keys weigh a top pawn 1 and a bottom pawn 11.
-    const std::uint32_t weight = S == Side::Top ? 1u : 11u;
-    pawnSum1 += weight * sum1;
-    pawnSum2 += weight * sum2;
+    pawnKeys += (S == Side::Top ? 1u : 11u) * keys;
 
     me.pieceUnits = static_cast<std::int16_t>(units);
     me.menCount = static_cast<std::int16_t>(menCount);
@@ -127,21 +141,21 @@ void ScanMen(const MenByCode& byCode, ScanRecord& record, std::int16_t& position
     // the same as wrapping at each step.
     int pieceSquare = 0;
     int mobility = 0;
-    std::uint32_t pawnSum1 = 0, pawnSum2 = 0;
+    std::uint64_t pawnKeys = 0;
     SquareSet topMen = 0, bottomMen = 0;
     for (int k = 0; k < 6; ++k) {
         topMen |= byCode[TopPawn + k];
         bottomMen |= byCode[BottomPawn + k];
     }
     const SquareSet occupied = topMen | bottomMen;
-    ScanSide<Side::Top, Full>(byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnSum1,
-                              pawnSum2);
-    ScanSide<Side::Bottom, Full>(byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnSum1,
-                                 pawnSum2);
+    ScanSide<Side::Top, Full>(byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnKeys);
+    ScanSide<Side::Bottom, Full>(byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnKeys);
+    if constexpr (Full)
+        mobility += mobility::PawnMobilityBalance(byCode[TopPawn], byCode[BottomPawn], ~occupied, topMen, bottomMen);
     AddTo(positional, pieceSquare);
     record.mobility = static_cast<std::int16_t>(mobility);
-    record.pawnSum1 = pawnSum1;
-    record.pawnSum2 = pawnSum2;
+    record.pawnSum1 = static_cast<std::uint32_t>(pawnKeys);
+    record.pawnSum2 = static_cast<std::uint32_t>(pawnKeys >> 32);
 }
 
 template <bool Full>
