@@ -27,11 +27,13 @@ struct Census {
     std::int16_t material = 0;  // sum of PieceValue over the playing squares, wrapped to 16 bits
     int men = 0;                // occupied playing squares, kings included
     MenByCode byCode;           // only the twelve codes of men are filled
+    SquareSet topMen = 0, bottomMen = 0;  // each side's men, kings included
 };
 
 // The plain census: every playing square in scan order.
 inline void TakeCensusBySquares(const Board& board, Census& census) {
     for (int k = 0; k < 6; ++k) census.byCode[TopPawn + k] = census.byCode[BottomPawn + k] = 0;
+    census.topMen = census.bottomMen = 0;
     std::int16_t material = 0;
     int men = 0;
     for (int idx = 0; idx < 64; ++idx) {
@@ -40,6 +42,7 @@ inline void TakeCensusBySquares(const Board& board, Census& census) {
         material = static_cast<std::int16_t>(material + PieceValue[code]);
         ++men;
         census.byCode[code] |= IdxBit(idx);
+        (IsTopPiece[code] ? census.topMen : census.bottomMen) |= IdxBit(idx);
     }
     census.material = material;
     census.men = men;
@@ -132,6 +135,8 @@ inline void TakeCensusBySse2(const Board& board, Census& census) {
     m[BottomRook] = bottom & k6;
     m[BottomQueen] = bottom & k7;
     m[BottomKing] = planes.bit[4];
+    census.topMen = top;                                 // codes 1..6 exactly
+    census.bottomMen = (bottom & ~k2) | planes.bit[4];  // bit 3 without Empty, and the king
 
     // Counts in 64-bit lanes: [top kind, bottom kind] for each kind.
     using namespace census;

@@ -136,17 +136,14 @@ void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, Side
 }
 
 template <bool Full>
-void ScanMen(const MenByCode& byCode, ScanRecord& record, std::int16_t& positional) {
+void ScanMen(const Census& census, ScanRecord& record, std::int16_t& positional) {
     // Plain ints here; every term is added, so wrapping once at the end is
     // the same as wrapping at each step.
     int pieceSquare = 0;
     int mobility = 0;
     std::uint64_t pawnKeys = 0;
-    SquareSet topMen = 0, bottomMen = 0;
-    for (int k = 0; k < 6; ++k) {
-        topMen |= byCode[TopPawn + k];
-        bottomMen |= byCode[BottomPawn + k];
-    }
+    const MenByCode& byCode = census.byCode;
+    const SquareSet topMen = census.topMen, bottomMen = census.bottomMen;
     const SquareSet occupied = topMen | bottomMen;
     ScanSide<Side::Top, Full>(byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnKeys);
     ScanSide<Side::Bottom, Full>(byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnKeys);
@@ -162,7 +159,7 @@ template <bool Full>
 void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
     Census census;
     TakeCensus(board, census);
-    ScanMen<Full>(census.byCode, record, positional);
+    ScanMen<Full>(census, record, positional);
 }
 
 // The final combination: material + positional x style, taken as 16 bits;
@@ -211,9 +208,9 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     // The scan and the rule blocks.
     ScanRecord record;
     if (settings.SpeedLimitMode == SpeedLimitWeakest) {
-        ScanMen<false>(census.byCode, record, positional);
+        ScanMen<false>(census, record, positional);
     } else {
-        ScanMen<true>(census.byCode, record, positional);
+        ScanMen<true>(census, record, positional);
         AddTo(material, (record.mobility * style) / 2);
         AddTo(positional, RookPlacement(record));
         if (record.side[0].pieceUnits > 8 && record.side[1].pieceUnits > 8)

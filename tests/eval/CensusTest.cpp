@@ -29,6 +29,8 @@ void ExpectSameCensus(const Census& expected, const Census& actual, const Board&
     EXPECT_EQ(actual.material, expected.material) << cells;
     EXPECT_EQ(actual.men, expected.men) << cells;
     for (const PieceCode code : Men) EXPECT_EQ(actual.byCode[code], expected.byCode[code]) << "code " << int{code} << ": " << cells;
+    EXPECT_EQ(actual.topMen, expected.topMen) << cells;
+    EXPECT_EQ(actual.bottomMen, expected.bottomMen) << cells;
 }
 
 TEST(EvalCensus, HandCountedBoards) {
@@ -61,6 +63,13 @@ TEST(EvalCensus, HandCountedBoards) {
         EXPECT_EQ(census.material, c.material) << c.what;
         EXPECT_EQ(census.men, static_cast<int>(c.men.size())) << c.what;
         for (const PieceCode code : Men) EXPECT_EQ(census.byCode[code], sets[code]) << c.what << ", code " << int{code};
+        SquareSet top = 0, bottom = 0;
+        for (int k = 0; k < 6; ++k) {
+            top |= sets[TopPawn + k];
+            bottom |= sets[BottomPawn + k];
+        }
+        EXPECT_EQ(census.topMen, top) << c.what;
+        EXPECT_EQ(census.bottomMen, bottom) << c.what;
     }
 }
 
