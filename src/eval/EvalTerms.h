@@ -120,6 +120,11 @@ int RookPlacement(const ScanRecord& record);
 // census's sets of men (the evaluation's way; the same terms).
 int Development(const Board& board, std::uint8_t flipped);
 int Development(const MenByCode& men, std::uint8_t flipped);
+// The enemy's knights, bishops and rooks near a king, as king safety counts
+// them: a knight within 3 columns and 2 rows (or 3 rows and 2 columns) 1,
+// and 1 more within 2 of both; a bishop within 3 of both and 2 of one 1; a
+// rook on the king's column or a neighbour 1, on its row or a neighbour 1.
+int KingZoneAttackers(const SideRecord& enemy, ColumnRow king);
 // Safety of one side's king, from that side's point of view (not signed).
 template <Side S>
 int KingSafety(const Board& board, const ScanRecord& record);
