@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "eval/Census.h"
 #include "eval/PawnTable.h"
 #include "eval/SquareSets.h"
 #include "position/Position.h"
@@ -115,8 +116,15 @@ void ScanReduced(const Board& board, ScanRecord& record, std::int16_t& positiona
 int RookPlacement(const ScanRecord& record);
 // Blocked centre pawns, undeveloped knights and bishops, a king that has
 // walled in its rook.  Both sides; the caller checks that enough material is
-// left for it to matter.
+// left for it to matter.  Read square by square from the board, or from the
+// census's sets of men (the evaluation's way; the same terms).
 int Development(const Board& board, std::uint8_t flipped);
+int Development(const MenByCode& men, std::uint8_t flipped);
+// The enemy's knights, bishops and rooks near a king, as king safety counts
+// them: a knight within 3 columns and 2 rows (or 3 rows and 2 columns) 1,
+// and 1 more within 2 of both; a bishop within 3 of both and 2 of one 1; a
+// rook on the king's column or a neighbour 1, on its row or a neighbour 1.
+int KingZoneAttackers(const SideRecord& enemy, ColumnRow king);
 // Safety of one side's king, from that side's point of view (not signed).
 template <Side S>
 int KingSafety(const Board& board, const ScanRecord& record);

@@ -3,10 +3,9 @@
 // the final combination.
 #include "eval/Evaluate.h"
 
-#include <bit>
 #include <cassert>
-#include <cstring>
 
+#include "eval/Census.h"
 #include "eval/EvalTables.h"
 #include "eval/EvalTerms.h"
 #include "eval/Mobility.h"
@@ -17,66 +16,6 @@
 namespace tarvolen {
 
 namespace {
-
-// The men of a position by piece code: for each code the set of its squares
-// as bits idx = 8 x row + column.  Walking a set from its lowest bit visits
-// that kind's men in scan order (row by row, column by column).
-using MenByCode = std::array<SquareSet, BottomKing + 1>;
-
-// What one walk over the occupied squares learns: the material balance, the
-// number of men and where each kind stands.  The lazy exit needs only the
-// first two; the scan proper works from the sets.
-struct Census {
-    std::int16_t material = 0;
-    int men = 0;
-    MenByCode byCode;  // only the twelve codes of men are used (TakeCensus clears them)
-};
-
-// The 64 playing squares packed by idx, and the set of the occupied ones.
-// A row's eight cells lie next to each other in the mailbox, so a row is one
-// 8-byte copy, and its non-empty flags are gathered into one byte.
-struct PackedBoard {
-    std::array<PieceCode, 64> code;
-    SquareSet occupied = 0;
-
-    explicit PackedBoard(const Board& board) {
-        for (int row = 0; row < 8; ++row) {
-            std::uint64_t cells;
-            std::memcpy(&cells, board.data() + SquareAt(row, 0), sizeof cells);
-            std::memcpy(code.data() + 8 * row, &cells, sizeof cells);
-            if constexpr (std::endian::native == std::endian::little) {
-                // One flag in the top bit of each non-empty cell's byte;
-                // moved to bit 0 of each byte, the multiplication stacks
-                // byte c's flag on bit 56 + c without carries.
-                const std::uint64_t flags = boardscan::NonEmptyBytes(cells) >> 7;
-                occupied |= ((flags * 0x0102040810204080ULL) >> 56) << (8 * row);
-            }
-        }
-        if constexpr (std::endian::native != std::endian::little) {
-            for (int idx = 0; idx < 64; ++idx)
-                if (code[idx] != Empty) occupied |= IdxBit(idx);
-        }
-    }
-};
-
-void TakeCensus(const Board& board, Census& census) {
-    const PackedBoard packed(board);
-    // Two short runs of stores instead of clearing the whole array.
-    for (int k = 0; k < 6; ++k) census.byCode[TopPawn + k] = census.byCode[BottomPawn + k] = 0;
-    // Every value is added, so summing in an int and wrapping once at the end
-    // gives the 16-bit sum the square-by-square accumulation gives.
-    int material = 0;
-    for (SquareSet rest = packed.occupied; rest != 0; rest = WithoutFirst(rest)) {
-        const unsigned idx = static_cast<unsigned>(FirstIdx(rest));
-        const PieceCode code = packed.code[idx];
-        // A playing square holds Empty or a man.
-        assert(IsAnyPiece[code] == 1);
-        material += PieceValue[code];
-        census.byCode[code] |= IdxBit(static_cast<int>(idx));
-    }
-    census.material = static_cast<std::int16_t>(material);
-    census.men = SquareCount(packed.occupied);
-}
 
 // Calls visit(idx) for every square of the set, in scan order.
 template <typename Visit>
@@ -97,11 +36,29 @@ inline std::uint8_t ListedCount(int count) {
     return static_cast<std::uint8_t>(count > MaxListedPieces ? MaxListedPieces : count);
 }
 
+// Both pawn keys of a square in one word: the slot key in the low half, the
+// lock key in the high half.  A board has at most 64 pawns and the bottom
+// side's weigh 11, so neither half's sum ever reaches 2^32: the halves add
+// without carrying into each other and each gives the 32-bit sum exactly.
+inline constexpr std::array<std::uint64_t, 64> PawnKeyPairs = [] {
+    std::array<std::uint64_t, 64> t{};
+    for (int idx = 0; idx < 64; ++idx) t[idx] = IndexKeys[idx] | std::uint64_t{LockKeys[idx]} << 32;
+    return t;
+}();
+constexpr bool PawnKeySumsFit() {
+    for (int idx = 0; idx < 64; ++idx)
+        if (std::uint64_t{IndexKeys[idx]} * 64 * 11 >= (std::uint64_t{1} << 32) ||
+            std::uint64_t{LockKeys[idx]} * 64 * 11 >= (std::uint64_t{1} << 32))
+            return false;
+    return true;
+}
+static_assert(PawnKeySumsFit());
+
 // One side's men, kind by kind.  Sums are order-free; the bishop pair goes
 // to the second bishop in scan order, as the set gives it.
 template <Side S, bool Full>
 void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, SideRecord& me,
-              int& positional, int& mobility, std::uint32_t& pawnSum1, std::uint32_t& pawnSum2) {
+              int& positional, int& mobility, std::uint64_t& pawnKeys) {
     using V = EvalSide<S>;
     using T = SideTraits<S>;
     int units = 0;
@@ -164,17 +121,13 @@ void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, Side
 
     const SquareSet pawns = byCode[T::Pawn];
     me.pawns = pawns;
-    std::uint32_t sum1 = 0, sum2 = 0;
+    std::uint64_t keys = 0;
     ForEachIdx(pawns, [&](int idx) {
         ++menCount;
-        sum1 += IndexKeys[idx];
-        sum2 += LockKeys[idx];
+        keys += PawnKeyPairs[idx];
     });
-    if constexpr (Full) mob += mobility::PawnMobility<S == Side::Top>(pawns, ~occupied, enemy);
     // The pawn keys weigh a top pawn 1 and a bottom pawn 11.
-    const std::uint32_t weight = S == Side::Top ? 1u : 11u;
-    pawnSum1 += weight * sum1;
-    pawnSum2 += weight * sum2;
+    pawnKeys += (S == Side::Top ? 1u : 11u) * keys;
 
     me.pieceUnits = static_cast<std::int16_t>(units);
     me.menCount = static_cast<std::int16_t>(menCount);
@@ -183,33 +136,30 @@ void ScanSide(const MenByCode& byCode, SquareSet occupied, SquareSet enemy, Side
 }
 
 template <bool Full>
-void ScanMen(const MenByCode& byCode, ScanRecord& record, std::int16_t& positional) {
+void ScanMen(const Census& census, ScanRecord& record, std::int16_t& positional) {
     // Plain ints here; every term is added, so wrapping once at the end is
     // the same as wrapping at each step.
     int pieceSquare = 0;
     int mobility = 0;
-    std::uint32_t pawnSum1 = 0, pawnSum2 = 0;
-    SquareSet topMen = 0, bottomMen = 0;
-    for (int k = 0; k < 6; ++k) {
-        topMen |= byCode[TopPawn + k];
-        bottomMen |= byCode[BottomPawn + k];
-    }
+    std::uint64_t pawnKeys = 0;
+    const MenByCode& byCode = census.byCode;
+    const SquareSet topMen = census.topMen, bottomMen = census.bottomMen;
     const SquareSet occupied = topMen | bottomMen;
-    ScanSide<Side::Top, Full>(byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnSum1,
-                              pawnSum2);
-    ScanSide<Side::Bottom, Full>(byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnSum1,
-                                 pawnSum2);
+    ScanSide<Side::Top, Full>(byCode, occupied, bottomMen, record.side[0], pieceSquare, mobility, pawnKeys);
+    ScanSide<Side::Bottom, Full>(byCode, occupied, topMen, record.side[1], pieceSquare, mobility, pawnKeys);
+    if constexpr (Full)
+        mobility += mobility::PawnMobilityBalance(byCode[TopPawn], byCode[BottomPawn], ~occupied, topMen, bottomMen);
     AddTo(positional, pieceSquare);
     record.mobility = static_cast<std::int16_t>(mobility);
-    record.pawnSum1 = pawnSum1;
-    record.pawnSum2 = pawnSum2;
+    record.pawnSum1 = static_cast<std::uint32_t>(pawnKeys);
+    record.pawnSum2 = static_cast<std::uint32_t>(pawnKeys >> 32);
 }
 
 template <bool Full>
 void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
     Census census;
     TakeCensus(board, census);
-    ScanMen<Full>(census.byCode, record, positional);
+    ScanMen<Full>(census, record, positional);
 }
 
 // The final combination: material + positional x style, taken as 16 bits;
@@ -258,13 +208,13 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     // The scan and the rule blocks.
     ScanRecord record;
     if (settings.SpeedLimitMode == SpeedLimitWeakest) {
-        ScanMen<false>(census.byCode, record, positional);
+        ScanMen<false>(census, record, positional);
     } else {
-        ScanMen<true>(census.byCode, record, positional);
+        ScanMen<true>(census, record, positional);
         AddTo(material, (record.mobility * style) / 2);
         AddTo(positional, RookPlacement(record));
         if (record.side[0].pieceUnits > 8 && record.side[1].pieceUnits > 8)
-            AddTo(positional, Development(board, pos.Flipped));
+            AddTo(positional, Development(census.byCode, pos.Flipped));
         AddTo(positional, KingSafetyBalance(board, record));
         AddTo(positional, ProbePawnStructure(eval.Pawns, board, record, pos.Flipped));
         BalanceAdjustment(material, positional, style, record);

@@ -67,6 +67,21 @@ inline constexpr KingZones Zones = [] {
     return z;
 }();
 
+// KingZoneAttackers (EvalTerms.h), inlined into the king view.
+inline int ZoneAttackers(const SideRecord& enemy, ColumnRow king) {
+    // Knights, bishops and rooks stand on different squares, so the five
+    // zone counts add up as two unions: every attacker in its wide zone
+    // once, and the close knights and the rooks on the king's rows once
+    // more.  Per nibble at most 4 + 4, per byte 16, in all 128.
+    const int idx = IdxOf(king);
+    const SquareSet once = (enemy.knights & Zones.knight[idx]) | (enemy.bishops & Zones.bishop[idx]) |
+                           (enemy.rooks & Zones.rookColumns[king.column]);
+    const SquareSet again = (enemy.knights & Zones.knightClose[idx]) | (enemy.rooks & Zones.rookRows[king.row]);
+    using namespace squareset;
+    const SquareSet nibbles = NibbleCounts(once) + NibbleCounts(again);
+    return SumOfBytes((nibbles & Bytes) + ((nibbles >> 4) & Bytes));
+}
+
 // The columns below (or above) a column.
 constexpr SquareSet ColumnsBelow(int column) { return ColumnA * ((1u << column) - 1u); }
 constexpr SquareSet ColumnsAbove(int column) { return ColumnA * ((0xFFu << (column + 1)) & 0xFFu); }
@@ -166,13 +181,7 @@ struct KingView {
         if (kc > 3 && qc < 3 && !(qc == 2 && qr == queenSecondRow)) t += 2;
         if (kc <= 3 && qc > 4 && !(qc == 5 && qr == queenSecondRow)) t += 2;
 
-        // Each count is at most MaxListedPieces, so the bytes' sum stays small.
-        const int king = 8 * kr + kc;
-        using namespace squareset;
-        t -= SumOfBytes(ByteCounts(them.knights & Zones.knight[king]) + ByteCounts(them.knights & Zones.knightClose[king]) +
-                        ByteCounts(them.bishops & Zones.bishop[king]) + ByteCounts(them.rooks & Zones.rookColumns[kc]) +
-                        ByteCounts(them.rooks & Zones.rookRows[kr]));
-
+        t -= ZoneAttackers(them, me.king);
         if (them.pieceUnits > 11) {
             const int h = (2 * them.pieceUnits) / 3;
             t -= 6 * (CentreCloseness[kc] + CentreCloseness[kr]);
@@ -192,6 +201,8 @@ struct KingView {
 };
 
 }  // namespace
+
+int KingZoneAttackers(const SideRecord& enemy, ColumnRow king) { return ZoneAttackers(enemy, king); }
 
 template <Side S>
 int KingSafety(const Board& board, const ScanRecord& record) {

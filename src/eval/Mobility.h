@@ -12,6 +12,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "eval/SquareSets.h"
 
 namespace tarvolen::mobility {
@@ -156,6 +160,39 @@ int PawnMobility(SquareSet pawns, SquareSet empty, SquareSet enemy) {
     const SquareSet sum = ByteCounts(steps) + 2 * ((captures & Bytes) + ((captures >> 4) & Bytes));
     const SquareSet pairs = (sum & 0x00FF00FF00FF00FFULL) + ((sum >> 8) & 0x00FF00FF00FF00FFULL);
     return static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+}
+
+// Both sides' pawn mobility at once, top minus bottom (each side's pawns,
+// with the other side's men as the ones they capture).
+inline int PawnMobilityBalance(SquareSet topPawns, SquareSet bottomPawns, SquareSet empty, SquareSet topMen,
+                               SquareSet bottomMen) {
+#if defined(__SSE2__)
+    const SquareSet notA = ~ColumnSet(0), notH = ~ColumnSet(7);
+    // The three kinds of move as two-lane registers, [top, bottom].
+    const auto lanes = [](SquareSet top, SquareSet bottom) {
+        return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(top)),
+                                  _mm_cvtsi64_si128(static_cast<long long>(bottom)));
+    };
+    const __m128i steps = lanes((topPawns << 8) & empty, (bottomPawns >> 8) & empty);
+    const __m128i towardH = lanes(((topPawns & notH) << 9) & bottomMen, ((bottomPawns & notH) >> 7) & topMen);
+    const __m128i towardA = lanes(((topPawns & notA) << 7) & bottomMen, ((bottomPawns & notA) >> 9) & topMen);
+    const __m128i pairs = _mm_set1_epi8(0x55), quads = _mm_set1_epi8(0x33), nibbles = _mm_set1_epi8(0x0F);
+    const auto nibbleCounts = [&](__m128i v) {
+        v = _mm_sub_epi64(v, _mm_and_si128(_mm_srli_epi64(v, 1), pairs));
+        return _mm_add_epi64(_mm_and_si128(v, quads), _mm_and_si128(_mm_srli_epi64(v, 2), quads));
+    };
+    const auto byteSums = [&](__m128i v) {
+        return _mm_add_epi64(_mm_and_si128(v, nibbles), _mm_and_si128(_mm_srli_epi64(v, 4), nibbles));
+    };
+    // Per byte: steps at most 8, captures at most 16, so the weighted sum
+    // stays below 41; psadbw adds each lane's bytes.
+    const __m128i captures = byteSums(_mm_add_epi64(nibbleCounts(towardH), nibbleCounts(towardA)));
+    const __m128i weights = _mm_add_epi64(byteSums(nibbleCounts(steps)), _mm_add_epi64(captures, captures));
+    const __m128i sums = _mm_sad_epu8(weights, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) - _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+#else
+    return PawnMobility<true>(topPawns, empty, bottomMen) - PawnMobility<false>(bottomPawns, empty, topMen);
+#endif
 }
 
 }  // namespace tarvolen::mobility

@@ -98,6 +98,45 @@ int DevelopmentOf(const Board& board, std::uint8_t flipped) {
     return term;
 }
 
+// The same rules read from the sets of the side's men, a row at a time: a
+// row of a set in this side's frame is a byte with bit c for column c, and
+// the terms of a row's columns come from one table entry.
+constexpr std::array<std::int8_t, 256> ByteTerms(std::array<int, 8> perColumn) {
+    std::array<std::int8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int c = 0; c < 8; ++c)
+            if ((b >> c) & 1) t[b] = static_cast<std::int8_t>(t[b] + perColumn[c]);
+    return t;
+}
+// Start-row pawns blocked (BlockedPawns): the rook and centre pawns by any
+// piece, the others by a piece other than a knight.
+constexpr std::uint32_t BlockedByAnyPiece = 0x99;  // columns 0, 3, 4, 7
+inline constexpr auto BlockedTerms = ByteTerms({-2, -1, -1, -11, -11, -1, -1, -2});
+// Knights on row 2 (KnightSquares) and on row 3.
+inline constexpr auto KnightRow2Terms = ByteTerms({-4, 0, 1, 0, 0, 1, 0, -4});
+inline constexpr auto KnightRow3Terms = ByteTerms({-5, 0, 0, 0, 0, 0, 0, -5});
+
+template <Side S>
+int DevelopmentOf(const MenByCode& men, std::uint8_t flipped) {
+    using V = EvalSide<S>;
+    using T = SideTraits<S>;
+    const auto row = [](SquareSet set, int relativeRow) { return RowByte(set, V::RelativeRow(relativeRow)); };
+    const SquareSet bishopToKing = men[T::Bishop] | men[T::Rook] | men[T::Queen] | men[T::King];
+    const std::uint32_t pawns1 = row(men[T::Pawn], 1);
+    const std::uint32_t knights2 = row(men[T::Knight], 2);
+    const std::uint32_t blocked = pawns1 & (row(bishopToKing, 2) | (knights2 & BlockedByAnyPiece));
+    int term = BlockedTerms[blocked] + KnightRow2Terms[knights2] + KnightRow3Terms[row(men[T::Knight], 3)];
+    // A rook in a back-row corner with its own king right beside it.
+    const std::uint32_t kings0 = row(men[T::King], 0);
+    term -= 7 * BitsInByte[row(men[T::Rook], 0) & ((kings0 << 1) | (kings0 >> 1)) & 0x81];
+    // The real c-pawn blocked by its knight; the queen on the king's home.
+    const int cColumn = flipped == 0 ? 2 : 5;
+    const int kingHomeColumn = flipped == 0 ? 4 : 3;
+    term -= 3 * static_cast<int>((pawns1 & knights2) >> cColumn & 1);
+    term -= static_cast<int>(row(men[T::Queen], 0) >> kingHomeColumn & 1);
+    return term;
+}
+
 }  // namespace
 
 int RookPlacement(const ScanRecord& record) {
@@ -106,6 +145,10 @@ int RookPlacement(const ScanRecord& record) {
 
 int Development(const Board& board, std::uint8_t flipped) {
     return DevelopmentOf<Side::Top>(board, flipped) - DevelopmentOf<Side::Bottom>(board, flipped);
+}
+
+int Development(const MenByCode& men, std::uint8_t flipped) {
+    return DevelopmentOf<Side::Top>(men, flipped) - DevelopmentOf<Side::Bottom>(men, flipped);
 }
 
 }  // namespace tarvolen

@@ -3,6 +3,9 @@
 // Board as set up: a8 = 21, h1 = 98, lower case (Black) is the top side.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 #include "eval/EvalFixture.h"
 
 namespace tarvolen::testing {
@@ -131,6 +134,34 @@ TEST(EvalKingSafety, EnemyWithoutQueen) {
         {"1kr5/pp6/8/8/8/8/8/RBN1K2R b - - 0 1", Side::Top, 0},
     };
     for (const Case& c : cases) Check(c);
+}
+
+// The attackers near the king, counted square by square from the zones'
+// definitions, on random sets of enemy knights, bishops and rooks.
+TEST(EvalKingSafety, ZoneAttackersMatchASquareWalk) {
+    std::mt19937_64 rng(1357u);
+    for (int i = 0; i < 20000; ++i) {
+        SideRecord enemy{};
+        // Disjoint random sets, sparse or crowded.
+        const SquareSet taken = rng() & rng() & (i % 4 == 0 ? ~SquareSet{0} : rng());
+        const SquareSet split = rng();
+        enemy.knights = taken & split & rng();
+        enemy.bishops = taken & split & ~enemy.knights;
+        enemy.rooks = taken & ~split;
+        const int kc = static_cast<int>(rng() % 8), kr = static_cast<int>(rng() % 8);
+        int expected = 0;
+        for (int idx = 0; idx < 64; ++idx) {
+            const int dc = std::abs(idx % 8 - kc), dr = std::abs(idx / 8 - kr);
+            const SquareSet bit = IdxBit(idx);
+            if (enemy.knights & bit) {
+                if ((dc <= 3 && dr <= 2) || (dr == 3 && dc <= 2)) ++expected;
+                if (dc <= 2 && dr <= 2) ++expected;
+            }
+            if ((enemy.bishops & bit) && dc <= 3 && dr <= 3 && (dc <= 2 || dr <= 2)) ++expected;
+            if (enemy.rooks & bit) expected += (dc <= 1 ? 1 : 0) + (dr <= 1 ? 1 : 0);
+        }
+        ASSERT_EQ(KingZoneAttackers(enemy, ColumnRowOf(8 * kr + kc)), expected) << "case " << i;
+    }
 }
 
 TEST(EvalKingSafety, StartPositionBalances) {

@@ -87,6 +87,14 @@ TEST(EvalMobility, SetCountsEqualWalksOnTheBoard) {
                                       : mobility::PawnMobility<false>(own, empty, enemy);
             EXPECT_EQ(pawns, pawnWalk) << "position " << i;
         }
+        // Both sides' pawns at once, top minus bottom: any subsets of each
+        // side's men as its pawns.
+        const SquareSet topPawns = p.top & (static_cast<SquareSet>(rng()) << 32 | rng());
+        const SquareSet bottomPawns = p.bottom & (static_cast<SquareSet>(rng()) << 32 | rng());
+        EXPECT_EQ(mobility::PawnMobilityBalance(topPawns, bottomPawns, empty, p.top, p.bottom),
+                  mobility::PawnMobility<true>(topPawns, empty, p.bottom) -
+                      mobility::PawnMobility<false>(bottomPawns, empty, p.top))
+            << "position " << i;
     }
 }
 

@@ -3,6 +3,8 @@
 // lower case (Black) is the top side.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "eval/EvalFixture.h"
 
 namespace tarvolen::testing {
@@ -113,6 +115,35 @@ TEST(EvalDevelopment, BlockedPawnsKnightsAndShutInRooks) {
         ASSERT_TRUE(b.set(c.fen));
         if (c.turn) b.turn();
         EXPECT_EQ(Development(b.board(), b.e.game.position().Flipped), c.expected) << c.fen << (c.turn ? " turned" : "");
+        Census census;
+        TakeCensus(b.board(), census);
+        EXPECT_EQ(Development(census.byCode, b.e.game.position().Flipped), c.expected)
+            << "from the sets: " << c.fen << (c.turn ? " turned" : "");
+    }
+}
+
+// The evaluation reads development from the census's sets; the board-reading
+// rules are the plain form.  Both on random boards crowded around the home
+// rows, where the rules look, for both turns.
+TEST(EvalDevelopment, SetsGiveTheBoardReadingTerms) {
+    std::mt19937 rng(4242u);
+    constexpr PieceCode men[] = {TopPawn,    TopKnight,    TopBishop,    TopRook,    TopQueen,    TopKing,
+                                 BottomPawn, BottomKnight, BottomBishop, BottomRook, BottomQueen, BottomKing};
+    for (int i = 0; i < 20000; ++i) {
+        Board board;
+        board.fill(Border);
+        for (int row = 0; row < 8; ++row) {
+            // Most crowded on the back rows, thinning toward the middle.
+            const int fromEdge = row < 4 ? row : 7 - row;
+            const int density = 70 - 15 * fromEdge;
+            for (int column = 0; column < 8; ++column)
+                board[SquareAt(row, column)] =
+                    static_cast<int>(rng() % 100) < density ? men[rng() % 12] : Empty;
+        }
+        Census census;
+        TakeCensus(board, census);
+        for (const std::uint8_t flipped : {0, 1})
+            ASSERT_EQ(Development(census.byCode, flipped), Development(board, flipped)) << "board " << i;
     }
 }
 
