@@ -67,15 +67,20 @@ ArrivalChecks TestArrival(SearchContext& c, int p) {
         const int slot = s.SearchMoveIndex[p - 1];
         const int from = pos.Moves.from(slot, p - 1);
         const int to = pos.Moves.to(slot, p - 1);
-        if (s.KingAttacked[p - 1] == 0 && b[to] != MT::King) {
+        if (b[to] != MT::King && (s.KingAttacked[p - 1] == 0 || s.Checkers[p - 1].count <= 2)) {
             // A pawn's diagonal step may have taken en passant: the square
             // behind its to-square may have been emptied as well.
             const int passed = b[to] == MT::Pawn && (to - from == MT::CaptureFirst || to - from == MT::CaptureSecond)
                                    ? to - MT::Forward
                                    : 0;
-            result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, from);
-            if (result.moverAttacked == 0 && passed != 0)
-                result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, passed);
+            if (s.KingAttacked[p - 1] == 0) {
+                result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, from);
+                if (result.moverAttacked == 0 && passed != 0)
+                    result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, passed);
+            } else {
+                // An evasion: the parent listed the men that gave check.
+                result.moverAttacked = AttackedAfterMove<S>(b, moverKing, s.Checkers[p - 1], from, passed);
+            }
             // Builds with assertions hold the answer against the full count.
             assert(result.moverAttacked == (AttackCount<S>(b, moverKing) != 0 ? 1 : 0));
         } else {
@@ -394,8 +399,15 @@ void SetUpNode(SearchContext& c, int p) {
     pos.EpFile[p] = NoEnPassant;
     pos.TopKingSquare[p] = pos.TopKingSquare[p - 1];
     pos.BottomKingSquare[p] = pos.BottomKingSquare[p - 1];
-    if (s.NullMoveMarker[p - 1] != NullMoveStage::NullMove)
+    if (s.NullMoveMarker[p - 1] != NullMoveStage::NullMove) {
+        // The first reply to a check lists the checking men, for the
+        // legality tests of all replies.
+        if (s.KingAttacked[p - 1] != 0 && !s.CheckersKnown[p - 1]) {
+            s.Checkers[p - 1] = AttackersOf<S>(pos.SearchBoard, OtherKing<S>(pos, p - 1));
+            s.CheckersKnown[p - 1] = true;
+        }
         MakeMove(pos, static_cast<std::uint8_t>(s.SearchMoveIndex[p - 1]), static_cast<std::uint8_t>(p - 1));
+    }
     TARVOLEN_ASSERT_POSITION(pos, p);
 
     // The arriving move may not leave its mover's king attacked.
@@ -409,6 +421,7 @@ void SetUpNode(SearchContext& c, int p) {
     }
 
     s.KingAttacked[p] = checks.ownAttacked;
+    s.CheckersKnown[p] = false;
     s.BestScore[p] = SS::WorstScore;
     s.BestFrom[p] = NoMoveSquare;
     s.BestTo[p] = NoMoveSquare;
