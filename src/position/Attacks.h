@@ -54,7 +54,9 @@ inline std::uint8_t AttackCount(const Board& board, int s) {
 // asks about those alone.
 
 namespace detail {
-constexpr int LineStepReach = 77;  // the largest distance of two playing squares
+// Every difference of two cells of the board (0..120), so that no
+// difference needs a range test.
+constexpr int LineStepReach = BoardCells - 1;
 constexpr std::array<std::int8_t, 2 * LineStepReach + 1> LineSteps = [] {
     std::array<std::int8_t, 2 * LineStepReach + 1> t{};
     for (const int step : {1, 9, 10, 11}) {
@@ -65,6 +67,12 @@ constexpr std::array<std::int8_t, 2 * LineStepReach + 1> LineSteps = [] {
     }
     return t;
 }();
+constexpr int StepReach = 11;
+constexpr std::array<bool, 2 * StepReach + 1> DiagonalSteps = [] {
+    std::array<bool, 2 * StepReach + 1> t{};
+    for (const int step : {9, 11}) t[StepReach + step] = t[StepReach - step] = true;
+    return t;
+}();
 }  // namespace detail
 
 // The step (+-1, +-9, +-10, +-11) that leads from a playing square toward
@@ -72,16 +80,19 @@ constexpr std::array<std::int8_t, 2 * LineStepReach + 1> LineSteps = [] {
 // no step does.  Each distance of up to seven steps belongs to one step
 // alone, so an aligned pair always gets its own; an unaligned pair may get a
 // step too (rows are ten cells apart: squares 28 and 35 differ by 7), which
-// only sends a walk along a line that misses the other square.
+// only sends a walk along a line that misses the other square.  'delta' is
+// the difference of two cells of the board.
 constexpr int LineStep(int delta) {
-    return delta >= -detail::LineStepReach && delta <= detail::LineStepReach
-               ? detail::LineSteps[delta + detail::LineStepReach]
-               : 0;
+    assert(delta >= -detail::LineStepReach && delta <= detail::LineStepReach);
+    return detail::LineSteps[delta + detail::LineStepReach];
 }
 
 // Steps between two squares: a diagonal one (as opposed to a row or
-// column step), a knight's jump, a king's step.
-constexpr bool IsDiagonalStep(int step) { return step == 9 || step == -9 || step == 11 || step == -11; }
+// column step; 'step' lies in -11..11), a knight's jump, a king's step.
+constexpr bool IsDiagonalStep(int step) {
+    assert(step >= -detail::StepReach && step <= detail::StepReach);
+    return detail::DiagonalSteps[step + detail::StepReach];
+}
 constexpr bool IsKnightJump(int delta) {
     return delta == 21 || delta == -21 || delta == 19 || delta == -19 || delta == 12 || delta == -12 || delta == 8 ||
            delta == -8;
