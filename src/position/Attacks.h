@@ -54,7 +54,9 @@ inline std::uint8_t AttackCount(const Board& board, int s) {
 // asks about those alone.
 
 namespace detail {
-constexpr int LineStepReach = 77;  // the largest distance of two playing squares
+// Every difference of two cells of the board (0..120), so that no
+// difference needs a range test.
+constexpr int LineStepReach = BoardCells - 1;
 constexpr std::array<std::int8_t, 2 * LineStepReach + 1> LineSteps = [] {
     std::array<std::int8_t, 2 * LineStepReach + 1> t{};
     for (const int step : {1, 9, 10, 11}) {
@@ -65,6 +67,12 @@ constexpr std::array<std::int8_t, 2 * LineStepReach + 1> LineSteps = [] {
     }
     return t;
 }();
+constexpr int StepReach = 11;
+constexpr std::array<bool, 2 * StepReach + 1> DiagonalSteps = [] {
+    std::array<bool, 2 * StepReach + 1> t{};
+    for (const int step : {9, 11}) t[StepReach + step] = t[StepReach - step] = true;
+    return t;
+}();
 }  // namespace detail
 
 // The step (+-1, +-9, +-10, +-11) that leads from a playing square toward
@@ -72,16 +80,19 @@ constexpr std::array<std::int8_t, 2 * LineStepReach + 1> LineSteps = [] {
 // no step does.  Each distance of up to seven steps belongs to one step
 // alone, so an aligned pair always gets its own; an unaligned pair may get a
 // step too (rows are ten cells apart: squares 28 and 35 differ by 7), which
-// only sends a walk along a line that misses the other square.
+// only sends a walk along a line that misses the other square.  'delta' is
+// the difference of two cells of the board.
 constexpr int LineStep(int delta) {
-    return delta >= -detail::LineStepReach && delta <= detail::LineStepReach
-               ? detail::LineSteps[delta + detail::LineStepReach]
-               : 0;
+    assert(delta >= -detail::LineStepReach && delta <= detail::LineStepReach);
+    return detail::LineSteps[delta + detail::LineStepReach];
 }
 
 // Steps between two squares: a diagonal one (as opposed to a row or
-// column step), a knight's jump, a king's step.
-constexpr bool IsDiagonalStep(int step) { return step == 9 || step == -9 || step == 11 || step == -11; }
+// column step; 'step' lies in -11..11), a knight's jump, a king's step.
+constexpr bool IsDiagonalStep(int step) {
+    assert(step >= -detail::StepReach && step <= detail::StepReach);
+    return detail::DiagonalSteps[step + detail::StepReach];
+}
 constexpr bool IsKnightJump(int delta) {
     return delta == 21 || delta == -21 || delta == 19 || delta == -19 || delta == 12 || delta == -12 || delta == 8 ||
            delta == -8;
@@ -149,6 +160,71 @@ inline std::uint8_t MoveGivesCheck(const Board& board, int king, int from, int t
     if (piece == T::Pawn && (to - from == T::CaptureFirst || to - from == T::CaptureSecond))
         return SliderAttacksThrough<S>(board, king, to - T::Forward);
     return 0;
+}
+
+// The squares of the men of side S that attack square s: the first two in
+// the order of the full count, and how many there are in all.  No position
+// of a game has a king attacked by more than two men; a count above two
+// tells the caller to take the full count instead.
+struct AttackerSquares {
+    std::uint8_t count = 0;
+    std::array<std::uint8_t, 2> square{};
+};
+
+template <Side S>
+inline AttackerSquares AttackersOf(const Board& board, int s) {
+    using T = SideTraits<S>;
+    AttackerSquares found;
+    auto note = [&](int at) {
+        if (found.count < 2) found.square[found.count] = static_cast<std::uint8_t>(at);
+        ++found.count;
+    };
+    for (int d : {T::PawnAttackFrom1, T::PawnAttackFrom2})
+        if (board[s + d] == T::Pawn) note(s + d);
+    for (int d : {-21, -19, -8, +12, +21, +19, +8, -12})
+        if (board[s + d] == T::Knight) note(s + d);
+    for (int d : {-11, -10, -9, +1, +11, +10, +9, -1})
+        if (board[s + d] == T::King) note(s + d);
+    for (int d : {-10, +1, +10, -1, -11, -9, +11, +9})
+        if (SliderAttacksAlong<S>(board, s, d) != 0) {
+            int t = s + d;
+            while (board[t] == Empty) t += d;
+            note(t);
+        }
+    return found;
+}
+
+// 1 when side S attacks the king on square 'king' after the king's side has
+// moved a man other than the king from 'from' to 'to', given the men of S
+// that attacked the king before the move (at most two, as AttackersOf lists
+// them); what the full count would say, AttackCount<S>(board, king) != 0.
+// 'passed' is the square behind the to-square of a pawn's diagonal step (it
+// may have been emptied by en passant), 0 for other moves.
+//
+// An attacker keeps its attack unless it was taken (its square no longer
+// holds a man of S) or, a slider, the moved man now stands between it and
+// the king.  New attacks can only come along the lines through the squares
+// the move emptied.
+template <Side S>
+inline std::uint8_t AttackedAfterMove(const Board& board, int king, const AttackerSquares& before, int from, int passed) {
+    using T = SideTraits<S>;
+    assert(before.count <= 2);
+    for (int i = 0; i < before.count; ++i) {
+        const int at = before.square[i];
+        const PieceCode code = board[at];
+        if (T::Own[code] == 0) continue;  // taken
+        if (code == T::Bishop || code == T::Rook || code == T::Queen) {
+            // The squares between king and slider are king + k x step for
+            // 0 < k < distance; a to-square among them blocks the line.
+            const int step = LineStep(at - king);
+            bool blocked = false;
+            for (int t = king + step; t != at; t += step) blocked = blocked || board[t] != Empty;
+            if (blocked) continue;
+        }
+        return 1;
+    }
+    if (SliderAttacksThrough<S>(board, king, from) != 0) return 1;
+    return passed != 0 ? SliderAttacksThrough<S>(board, king, passed) : 0;
 }
 
 inline std::uint8_t TopAttackCount(const Board& board, int s) { return AttackCount<Side::Top>(board, s); }

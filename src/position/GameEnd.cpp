@@ -1,23 +1,55 @@
 #include "position/GameEnd.h"
 
+#include <cassert>
+
 #include "position/Attacks.h"
 #include "position/Generate.h"
 #include "position/MakeMove.h"
 
 namespace tarvolen {
 
+// A man other than the king is judged without making its move: the board
+// is changed only on the squares the legality test reads (the man lands on
+// its to-square, its from-square and the square of a pawn taken en passant
+// empty) and then put back, and the attackers of the king found before any
+// move tell what remains attacked.  King moves (castling included) are made
+// and the full count taken.
 template <Side S>
 std::uint8_t CountLegalMoves(Position& pos) {
+    using T = SideTraits<S>;
     const int ply = pos.CurrentPly;
     if (pos.LastMoveIndex[ply] == NoMoves) return 0;
     SavePosition(pos, ply);
+    Board& b = pos.SearchBoard;
+    const int king = S == Side::Top ? pos.TopKingSquare[ply] : pos.BottomKingSquare[ply];
+    const AttackerSquares checkers = AttackersOf<Opposite(S)>(b, king);
     std::uint8_t count = 0;
     int i = 0;
     do {
-        MakeMove(pos, i, ply);
-        const int king = S == Side::Top ? pos.TopKingSquare[ply + 1] : pos.BottomKingSquare[ply + 1];
-        if (AttackCount<Opposite(S)>(pos.SearchBoard, king) == 0) ++count;
-        UnmakeMove(pos, i, ply);
+        const int from = pos.Moves.from(i, ply), to = pos.Moves.to(i, ply);
+        const PieceCode moved = b[from];
+        if (moved != T::King && checkers.count <= 2) {
+            const PieceCode target = b[to];
+            // A diagonal step onto an empty square takes the pawn beside.
+            const bool enPassant = moved == T::Pawn && target == Empty &&
+                                   (to - from == T::EpTowardLowerColumn || to - from == T::EpTowardHigherColumn);
+            const int passed = enPassant ? to - T::Forward : 0;
+            const PieceCode taken = enPassant ? b[passed] : Empty;
+            b[to] = moved;
+            b[from] = Empty;
+            if (enPassant) b[passed] = Empty;
+            const std::uint8_t attacked = AttackedAfterMove<Opposite(S)>(b, king, checkers, from, passed);
+            assert(attacked == (AttackCount<Opposite(S)>(b, king) != 0 ? 1 : 0));
+            if (attacked == 0) ++count;
+            if (enPassant) b[passed] = taken;
+            b[from] = moved;
+            b[to] = target;
+        } else {
+            MakeMove(pos, i, ply);
+            const int movedKing = S == Side::Top ? pos.TopKingSquare[ply + 1] : pos.BottomKingSquare[ply + 1];
+            if (AttackCount<Opposite(S)>(pos.SearchBoard, movedKing) == 0) ++count;
+            UnmakeMove(pos, i, ply);
+        }
         ++i;
     } while (i <= pos.LastMoveIndex[ply] && count < 2);
     return count;

@@ -1,5 +1,6 @@
 #include "position/MakeMove.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "position/Consistency.h"
@@ -87,7 +88,8 @@ PieceCode MakeSideMove(Position& pos, int from, int to, std::uint8_t promotion, 
     // Landing on an enemy corner takes the rook standing there (if any): the
     // enemy loses castling on that side, so that no other rook reaching the
     // corner later could use the right.
-    if (to == KingSideCorner<Opposite(S)>(pos.Flipped) || to == QueenSideCorner<Opposite(S)>(pos.Flipped)) {
+    // (The two corners of the enemy home row, whichever way the board is turned.)
+    if (to == O::CornerRow || to == O::CornerRow + 7) {
         const int enemyDigit = CastleDigit<Opposite(S)>(pos.CastleRights[next]);
         if ((enemyDigit & 1) != 0 && to == KingSideCorner<Opposite(S)>(pos.Flipped))
             pos.CastleRights[next] = static_cast<std::uint8_t>(pos.CastleRights[next] - O::CastleDigitUnit);
@@ -140,6 +142,26 @@ void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
     b[from] = IsBorder[b[from]] != 0 ? Border : Empty;
     TARVOLEN_ASSERT_SEARCH_BOARD(pos, next);
 }
+
+template <Side S>
+void MakeMoveOf(Position& pos, std::uint8_t slot, std::uint8_t ply) {
+    const int next = ply + 1;
+    pos.CastleRights[next] = pos.CastleRights[ply];
+    pos.EpFile[next] = NoEnPassant;
+    pos.TopKingSquare[next] = pos.TopKingSquare[ply];
+    pos.BottomKingSquare[next] = pos.BottomKingSquare[ply];
+
+    const int from = pos.Moves.from(slot, ply);
+    const int to = pos.Moves.to(slot, ply);
+    Board& b = pos.SearchBoard;
+    assert(SideTraits<S>::Own[b[from]] != 0);
+    b[to] = MakeSideMove<S>(pos, from, to, pos.Moves.promotion(slot, ply), ply);
+    b[from] = Empty;
+    TARVOLEN_ASSERT_SEARCH_BOARD(pos, next);
+}
+
+template void MakeMoveOf<Side::Top>(Position&, std::uint8_t, std::uint8_t);
+template void MakeMoveOf<Side::Bottom>(Position&, std::uint8_t, std::uint8_t);
 
 void UnmakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
     const int from = pos.Moves.from(slot, ply);

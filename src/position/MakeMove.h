@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "position/Position.h"
+#include "position/Side.h"
 
 namespace tarvolen {
 
@@ -23,6 +24,12 @@ void RestorePosition(Position& pos, std::uint8_t ply);
 // from-square decides the side.  Before the first make at ply 1 the caller
 // copies CastleRights[0] and EpFile[0] to ply 1.
 void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply);
+
+// MakeMove for a caller that knows the move is one of side S (the piece on
+// its from-square is S's): the same result without asking the board whose
+// move it is.
+template <Side S>
+void MakeMoveOf(Position& pos, std::uint8_t slot, std::uint8_t ply);
 
 // Undoes MakeMove(slot, ply); SavePosition(ply) must have been called on the
 // position the move was made from.

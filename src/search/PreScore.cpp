@@ -9,6 +9,7 @@
 #include "search/PreScoreInternal.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -97,6 +98,11 @@ void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const SearchO
     MoveList& moves = pos.Moves;
 
     SavePosition(pos, MakePly);
+    // Whether a move checks is asked of the squares it changed, as long as
+    // the enemy king does not stand attacked before the move; otherwise by
+    // the full count.
+    const int enemyKing = (pos.*SideTraits<Opponent>::KingSquare)[p];
+    const bool checksByMove = AttackCount<S>(b, enemyKing) == 0;
     eval.LazyUpper = FullWindow;
     eval.LazyLower = -FullWindow;
 
@@ -130,8 +136,11 @@ void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const SearchO
                 if (moved > cheapest) score -= P::Sign * (moved - cheapest);
             }
         }
-        if (AttackCount<S>(b, (pos.*SideTraits<Opponent>::KingSquare)[AfterPly]) != 0)
-            score += P::Sign * CheckBonus;
+        const int from = moves.from(i, p);
+        const bool check = checksByMove ? MoveGivesCheck<S>(b, enemyKing, from, to) != 0
+                                        : AttackCount<S>(b, enemyKing) != 0;
+        assert(check == (AttackCount<S>(b, (pos.*SideTraits<Opponent>::KingSquare)[AfterPly]) != 0));
+        if (check) score += P::Sign * CheckBonus;
         UnmakeMove(pos, slot, MakePly);
 
         // Killers, then the hash move: the last match wins.

@@ -261,9 +261,9 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     // order, behind the captures and promotions.  A move gives check when
     // the enemy king is attacked once it is made.  While the king is not
     // attacked before, an ordinary move is judged on the board as it is;
-    // the others, and the last move of the list (so that the next ply's
-    // castling, en-passant and king state is that of the last move, as
-    // always), are made and taken back.
+    // the others are made and taken back.  (What a make writes to the next
+    // ply's castling, en-passant and king state, the set-up of each child
+    // writes again for its own move.)
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
     const Board& b = pos.SearchBoard;
@@ -274,7 +274,7 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     for (int i = q + 1; i <= last; ++i) {
         const int from = list.from(i), to = list.to(i);
         bool check;
-        if (judgeOnBoard && i != last && IsOrdinaryMove<S>(pos, from, to)) {
+        if (judgeOnBoard && IsOrdinaryMove<S>(pos, from, to)) {
             const auto kind = static_cast<unsigned>(b[from] - SideTraits<S>::Pawn);
             const bool mayCheck = kind >= near.byKind.size() ||
                                   (movescan::Reaches.bitOf[to] & near.byKind[kind]) != 0 ||

@@ -185,6 +185,7 @@ bool SearchDriver::PrepareRoot() {
         pos.BottomKingSquare[p] = bottomKing;
     }
     s.KingAttacked[1] = pos.TopInCheck[1];
+    s.CheckersKnown[1] = false;
     s.ShortCheckTests = pos.BottomInCheck[1] == 0;
 
     const HashKey rootKey = ComputeHashKey(pos, hash_.HashEntries, 1, pos.CastleRights[1], pos.EpFile[1]);

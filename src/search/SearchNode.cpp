@@ -1,5 +1,6 @@
 // The set-up of a fresh node: everything the search does when it first
 // arrives at a ply, for full-width nodes and for quiescence nodes.
+#include <array>
 #include <cassert>
 
 #include "eval/Evaluate.h"
@@ -67,15 +68,20 @@ ArrivalChecks TestArrival(SearchContext& c, int p) {
         const int slot = s.SearchMoveIndex[p - 1];
         const int from = pos.Moves.from(slot, p - 1);
         const int to = pos.Moves.to(slot, p - 1);
-        if (s.KingAttacked[p - 1] == 0 && b[to] != MT::King) {
+        if (b[to] != MT::King && (s.KingAttacked[p - 1] == 0 || s.Checkers[p - 1].count <= 2)) {
             // A pawn's diagonal step may have taken en passant: the square
             // behind its to-square may have been emptied as well.
             const int passed = b[to] == MT::Pawn && (to - from == MT::CaptureFirst || to - from == MT::CaptureSecond)
                                    ? to - MT::Forward
                                    : 0;
-            result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, from);
-            if (result.moverAttacked == 0 && passed != 0)
-                result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, passed);
+            if (s.KingAttacked[p - 1] == 0) {
+                result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, from);
+                if (result.moverAttacked == 0 && passed != 0)
+                    result.moverAttacked = SliderAttacksThrough<S>(b, moverKing, passed);
+            } else {
+                // An evasion: the parent listed the men that gave check.
+                result.moverAttacked = AttackedAfterMove<S>(b, moverKing, s.Checkers[p - 1], from, passed);
+            }
             // Builds with assertions hold the answer against the full count.
             assert(result.moverAttacked == (AttackCount<S>(b, moverKing) != 0 ? 1 : 0));
         } else {
@@ -138,20 +144,26 @@ void GenerateAll(SearchContext& c, int p) {
     }
 }
 
-// Knights and bishops 3, rooks 5, queens 9.
+// Whether side S has more than 'limit' in pieces: knights and bishops 3,
+// rooks 5, queens 9.  The rows are read from the side's home row on, where
+// its pieces mostly stand, and the count stops once it passes the limit.
 template <Side S>
-int PieceMaterial(const Position& pos) {
+bool PieceMaterialAbove(const Position& pos, int limit) {
     using T = SideTraits<S>;
+    static constexpr std::array<std::uint8_t, Border + 1> worth = [] {
+        std::array<std::uint8_t, Border + 1> w{};
+        w[T::Knight] = w[T::Bishop] = 3;
+        w[T::Rook] = 5;
+        w[T::Queen] = 9;
+        return w;
+    }();
     int total = 0;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            const PieceCode code = pos.SearchBoard[SquareAt(row, column)];
-            if (code == T::Knight || code == T::Bishop) total += 3;
-            if (code == T::Rook) total += 5;
-            if (code == T::Queen) total += 9;
-        }
+    for (int k = 0; k < 8; ++k) {
+        const int row = S == Side::Top ? k : 7 - k;
+        for (int column = 0; column < 8; ++column) total += worth[pos.SearchBoard[SquareAt(row, column)]];
+        if (total > limit) return true;
     }
-    return total;
+    return false;
 }
 
 template <Side S>
@@ -168,7 +180,7 @@ void TryNullMove(SearchContext& c, int p) {
     SearchState& s = c.s;
     if (!(s.NominalHorizon > p && s.NominalHorizon == s.IterationDepth && pos.LastMoveIndex[p] != NoMoves &&
           !OwnEndgame<S>(s) && SS::BoundAllowsNullMove(s.PlyBound[p - 1]) && OwnInCheck<S>(pos, p) == 0 &&
-          !s.AvoidNullMove && PieceMaterial<S>(pos) > 4))
+          !s.AvoidNullMove && PieceMaterialAbove<S>(pos, 4)))
         return;
     const int e = EvaluateAt<S>(c, p);
     const int bound = s.PlyBound[p - 1];
@@ -390,12 +402,22 @@ void SetUpNode(SearchContext& c, int p) {
     s.LegalCountdown[p] = CountdownOff;
     s.KeySumsKnown[p] = false;
     if (s.SearchMoveIndex[p - 1] != 0 || p == 2) RestorePosition(pos, static_cast<std::uint8_t>(p - 1));
-    pos.CastleRights[p] = pos.CastleRights[p - 1];
-    pos.EpFile[p] = NoEnPassant;
-    pos.TopKingSquare[p] = pos.TopKingSquare[p - 1];
-    pos.BottomKingSquare[p] = pos.BottomKingSquare[p - 1];
-    if (s.NullMoveMarker[p - 1] != NullMoveStage::NullMove)
-        MakeMove(pos, static_cast<std::uint8_t>(s.SearchMoveIndex[p - 1]), static_cast<std::uint8_t>(p - 1));
+    if (s.NullMoveMarker[p - 1] != NullMoveStage::NullMove) {
+        // The first reply to a check lists the checking men, for the
+        // legality tests of all replies.
+        if (s.KingAttacked[p - 1] != 0 && !s.CheckersKnown[p - 1]) {
+            s.Checkers[p - 1] = AttackersOf<S>(pos.SearchBoard, OtherKing<S>(pos, p - 1));
+            s.CheckersKnown[p - 1] = true;
+        }
+        // The move also writes this ply's castling, en-passant and king state.
+        MakeMoveOf<Opposite(S)>(pos, static_cast<std::uint8_t>(s.SearchMoveIndex[p - 1]),
+                                static_cast<std::uint8_t>(p - 1));
+    } else {
+        pos.CastleRights[p] = pos.CastleRights[p - 1];
+        pos.EpFile[p] = NoEnPassant;
+        pos.TopKingSquare[p] = pos.TopKingSquare[p - 1];
+        pos.BottomKingSquare[p] = pos.BottomKingSquare[p - 1];
+    }
     TARVOLEN_ASSERT_POSITION(pos, p);
 
     // The arriving move may not leave its mover's king attacked.
@@ -409,6 +431,7 @@ void SetUpNode(SearchContext& c, int p) {
     }
 
     s.KingAttacked[p] = checks.ownAttacked;
+    s.CheckersKnown[p] = false;
     s.BestScore[p] = SS::WorstScore;
     s.BestFrom[p] = NoMoveSquare;
     s.BestTo[p] = NoMoveSquare;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "position/Attacks.h"
 #include "position/Generate.h"
 #include "position/Keys.h"
 #include "position/Position.h"
@@ -71,6 +72,10 @@ struct SearchState {
     // in-check flags of the position, which the quiescence search leaves at 0
     // where it does not ask, this is known at every node that was set up.
     PlyArray<std::uint8_t> KingAttacked{};
+    // The men that attack the king of the side to move, listed by the
+    // first reply's set-up at a node where KingAttacked is set.
+    PlyArray<AttackerSquares> Checkers{};
+    PlyArray<bool> CheckersKnown{};
     // The board sums of the node's key, and whether this ply's node has
     // formed them (a child then only adds what its move changed).
     PlyArray<KeySums> PlyKeySums{};

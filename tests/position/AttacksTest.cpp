@@ -90,6 +90,13 @@ TEST(LineStep, EveryAlignedPairGetsItsStep) {
     EXPECT_EQ(LineStep(0), 0);
     EXPECT_EQ(LineStep(12), 0);  // a knight's jump
     EXPECT_EQ(LineStep(21), 0);
+    // Beyond seven steps no two cells share a line on the board.
+    for (const int far : {80, -88, 90, 99, -110, 120, -120}) EXPECT_EQ(LineStep(far), 0) << far;
+}
+
+TEST(LineStep, DiagonalStepsAreTheNinesAndElevens) {
+    for (int step = -11; step <= 11; ++step)
+        EXPECT_EQ(IsDiagonalStep(step), step == 9 || step == -9 || step == 11 || step == -11) << step;
 }
 
 // One line's share of the attack count, and whether one man attacks a square.
