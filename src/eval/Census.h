@@ -30,8 +30,18 @@ struct Census {
     SquareSet topMen = 0, bottomMen = 0;  // each side's men, kings included
 };
 
+// Every playing square holds Empty or a man (what the census relies on).
+inline bool HoldsOnlyMen(const Board& board) {
+    for (int idx = 0; idx < 64; ++idx) {
+        const PieceCode code = board[SquareOfIdx(idx)];
+        if (!((code >= TopPawn && code <= TopKing) || (code >= Empty && code <= BottomKing))) return false;
+    }
+    return true;
+}
+
 // The plain census: every playing square in scan order.
 inline void TakeCensusBySquares(const Board& board, Census& census) {
+    assert(HoldsOnlyMen(board));
     for (int k = 0; k < 6; ++k) census.byCode[TopPawn + k] = census.byCode[BottomPawn + k] = 0;
     census.topMen = census.bottomMen = 0;
     std::int16_t material = 0;
@@ -114,6 +124,7 @@ inline __m128i LanePair(std::uint64_t a, std::uint64_t b) {
 // The census from the board's bit planes: each kind's set is an AND of
 // planes, the material the kinds' counts times their values.
 inline void TakeCensusBySse2(const Board& board, Census& census) {
+    assert(HoldsOnlyMen(board));
     const census::Planes planes(board);
     const std::uint64_t b0 = planes.bit[0], b1 = planes.bit[1], b2 = planes.bit[2];
     const std::uint64_t top = ~(planes.bit[3] | planes.bit[4]);

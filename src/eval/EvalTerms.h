@@ -131,8 +131,13 @@ int KingSafety(const Board& board, const ScanRecord& record);
 // Both kings, top minus bottom.
 int KingSafetyBalance(const Board& board, const ScanRecord& record);
 
-// Pawn structure of the position, computed from scratch (top side positive).
+// Pawn structure of the position, computed from scratch (top side positive),
+// from the record's sets of pawns (the board is not read).
 std::int16_t PawnStructure(const Board& board, const ScanRecord& record, std::uint8_t flipped);
+// The same terms worked out column by column and square by square, pawn
+// after pawn: the plain form, for checking the sets' way.  The record's
+// pawns must be the board's.
+std::int16_t PawnStructureByColumns(const Board& board, const ScanRecord& record, std::uint8_t flipped);
 
 struct PawnKey {
     std::uint32_t slot = 0;   // 0..199999

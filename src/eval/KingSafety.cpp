@@ -200,21 +200,26 @@ struct KingView {
     }
 };
 
+template <Side S>
+inline int KingSafetyOf(const Board& board, const ScanRecord& record) {
+    const KingView<S> view(board, record);
+    return view.them.hasQueen ? view.againstQueen() : view.withoutQueen();
+}
+
 }  // namespace
 
 int KingZoneAttackers(const SideRecord& enemy, ColumnRow king) { return ZoneAttackers(enemy, king); }
 
 template <Side S>
 int KingSafety(const Board& board, const ScanRecord& record) {
-    const KingView<S> view(board, record);
-    return view.them.hasQueen ? view.againstQueen() : view.withoutQueen();
+    return KingSafetyOf<S>(board, record);
 }
 
 template int KingSafety<Side::Top>(const Board&, const ScanRecord&);
 template int KingSafety<Side::Bottom>(const Board&, const ScanRecord&);
 
 int KingSafetyBalance(const Board& board, const ScanRecord& record) {
-    return KingSafety<Side::Top>(board, record) - KingSafety<Side::Bottom>(board, record);
+    return KingSafetyOf<Side::Top>(board, record) - KingSafetyOf<Side::Bottom>(board, record);
 }
 
 }  // namespace tarvolen

@@ -130,9 +130,113 @@ struct PawnView {
     }
 };
 
+// The same terms from the sets of pawns, for the top side's frame (row =
+// relative row); the bottom side's are worked out on its sets turned upside
+// down (Mirrored).
+constexpr SquareSet Mirrored(SquareSet set) {
+    set = ((set >> 8) & 0x00FF00FF00FF00FFULL) | ((set & 0x00FF00FF00FF00FFULL) << 8);
+    set = ((set >> 16) & 0x0000FFFF0000FFFFULL) | ((set & 0x0000FFFF0000FFFFULL) << 16);
+    return (set >> 32) | (set << 32);
+}
+
+// The columns holding a pawn of the set: bit c of a byte.
+inline std::uint32_t ColumnsHolding(SquareSet set) {
+    set |= set >> 32;
+    set |= set >> 16;
+    set |= set >> 8;
+    return static_cast<std::uint32_t>(set & 0xFF);
+}
+
+// Bit c of a byte moved to the low bit of nibble c: adding the spread rows
+// of a set counts its squares on each column side by side (at most 8 each).
+inline constexpr std::array<std::uint32_t, 256> NibbleSpread = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int c = 0; c < 8; ++c)
+            if ((b >> c) & 1) t[b] |= 1u << (4 * c);
+    return t;
+}();
+
+// A column's pawns: away from the centre (rook columns 7 each, the others
+// 2 x (3 - closeness)) and doubled (4 n (n - 1)), by column and count.
+inline constexpr std::array<std::array<std::int16_t, 9>, 8> ColumnShape = [] {
+    std::array<std::array<std::int16_t, 9>, 8> t{};
+    for (int c = 0; c < 8; ++c)
+        for (int n = 0; n <= 8; ++n) {
+            const int away = c == 0 || c == 7 ? 7 : 2 * (3 - CentreCloseness[c]);
+            t[c][n] = static_cast<std::int16_t>(-away * n - 4 * n * (n - 1));
+        }
+    return t;
+}();
+
+int PawnTermsFromSets(SquareSet own, SquareSet enemy, std::uint8_t flipped) {
+    constexpr SquareSet NotA = ~ColumnSet(0), NotH = ~ColumnSet(7);
+    constexpr SquareSet RookColumns = ColumnSet(0) | ColumnSet(7);
+    // Centre: d5 e5 d4 e4 of the top side (rows 3, 4, columns 3, 4) 6 each,
+    // the squares in front of the home row's centre pawns (row 2) 2 each.
+    int t = 6 * (BitsInByte[RowByte(own, 3) & 0x18] + BitsInByte[RowByte(own, 4) & 0x18]) +
+            2 * BitsInByte[RowByte(own, 2) & 0x18];
+    // The real c-pawn pushed two steps 2, one step 1.
+    const int cColumn = flipped == 0 ? 2 : 5;
+    t += 2 * static_cast<int>((own >> (24 + cColumn)) & 1) + static_cast<int>((own >> (16 + cColumn)) & 1);
+    // Islands: every run of adjacent occupied columns -2.
+    const std::uint32_t columns = ColumnsHolding(own);
+    t -= 2 * BitsInByte[columns & ~(columns << 1) & 0xFF];
+    // Passed pawns: no enemy pawn further up on the own or a neighbouring
+    // column.  guard: the squares below an enemy pawn's square or its
+    // neighbours, on all rows down to row 0.
+    SquareSet guard = (enemy | ((enemy << 1) & NotA) | ((enemy >> 1) & NotH)) >> 8;
+    guard |= guard >> 8;
+    guard |= guard >> 16;
+    guard |= guard >> 32;
+    const SquareSet passed = own & ~guard;
+    if (passed != 0) {
+        // A passed pawn beside a column with a passed pawn is supported; the
+        // j-th passed pawn of a column from the front earns a j-th.
+        const std::uint32_t passedColumns = ColumnsHolding(passed);
+        const std::uint32_t supported = (passedColumns << 1) | (passedColumns >> 1);
+        std::array<int, 8> ahead{};
+        for (SquareSet rest = passed; rest != 0;) {
+            const int idx = LastIdx(rest);
+            rest &= ~IdxBit(idx);
+            const int c = idx & 7, rho = idx >> 3;
+            const int j = ++ahead[c];
+            t += (supported >> c) & 1 ? ((8 * rho * rho) / 10 + 12) / j : (rho * rho + 2 * rho + 14) / (2 * j);
+        }
+    }
+    // Pawns per column, one nibble each.
+    std::uint32_t counts = 0;
+    for (int row = 0; row < 8; ++row) counts += NibbleSpread[RowByte(own, row)];
+    // Isolated pawns (no own pawn on a neighbouring column) -1 each.
+    const std::uint32_t isolated = columns & ~((columns << 1) | (columns >> 1));
+    for (int c = 0; c < 8; ++c) {
+        const int n = static_cast<int>((counts >> (4 * c)) & 0xF);
+        t += ColumnShape[c][n] - n * static_cast<int>((isolated >> c) & 1);
+    }
+    // Backward pawns: no own pawn on a neighbouring column level with or
+    // behind them.  covered: the squares level with or above an own pawn's
+    // neighbours.  -2 each on the inner columns, -1 on the rook columns.
+    SquareSet covered = ((own << 1) & NotA) | ((own >> 1) & NotH);
+    covered |= covered << 8;
+    covered |= covered << 16;
+    covered |= covered << 32;
+    const SquareSet backward = own & ~covered;
+    using namespace squareset;
+    const SquareSet nibbles = NibbleCounts(backward) + NibbleCounts(backward & ~RookColumns);
+    t -= SumOfBytes((nibbles & Bytes) + ((nibbles >> 4) & Bytes));
+    return t;
+}
+
 }  // namespace
 
-std::int16_t PawnStructure(const Board& board, const ScanRecord& record, std::uint8_t flipped) {
+std::int16_t PawnStructure(const Board&, const ScanRecord& record, std::uint8_t flipped) {
+    const SquareSet top = record.side[0].pawns, bottom = record.side[1].pawns;
+    // Every term is added, so wrapping the int sum once is the 16-bit sum.
+    return static_cast<std::int16_t>(PawnTermsFromSets(top, bottom, flipped) -
+                                     PawnTermsFromSets(Mirrored(bottom), Mirrored(top), flipped));
+}
+
+std::int16_t PawnStructureByColumns(const Board& board, const ScanRecord& record, std::uint8_t flipped) {
     const PawnColumns topPawns(record.side[0].pawns), bottomPawns(record.side[1].pawns);
     const PawnView<Side::Top> top(board, topPawns, bottomPawns);
     const PawnView<Side::Bottom> bottom(board, bottomPawns, topPawns);

@@ -4,6 +4,8 @@
 // Board as set up: a8 = 21, h1 = 98, lower case (Black) is the top side.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "eval/EvalFixture.h"
 #include "position/MakeMove.h"
 #include "support/EngineFixture.h"
@@ -65,6 +67,34 @@ TEST(EvalPawns, StructureTermsByHand) {
         if (c.turn) b.turn();
         EXPECT_EQ(PawnStructure(b.board(), b.scan(), b.e.game.position().Flipped), c.expected)
             << c.fen << (c.turn ? " turned" : "");
+        EXPECT_EQ(PawnStructureByColumns(b.board(), b.scan(), b.e.game.position().Flipped), c.expected)
+            << "column by column: " << c.fen << (c.turn ? " turned" : "");
+    }
+}
+
+// The evaluation's pawn structure (from the sets) against the column-by-
+// column walk, on random pawn placements: any row, edge rows included, up
+// to a full column, sparse and crowded, under both turns.
+TEST(EvalPawns, SetsGiveTheColumnByColumnTerms) {
+    std::mt19937 rng(8086u);
+    for (int i = 0; i < 20000; ++i) {
+        Board board;
+        board.fill(Border);
+        const int density = 5 + static_cast<int>(rng() % 60);
+        const bool middleRowsOnly = rng() % 2 == 0;
+        ScanRecord record{};
+        for (int idx = 0; idx < 64; ++idx) {
+            PieceCode code = Empty;
+            const int row = idx / 8;
+            if ((!middleRowsOnly || (row > 0 && row < 7)) && static_cast<int>(rng() % 100) < density)
+                code = rng() % 2 == 0 ? TopPawn : BottomPawn;
+            board[SquareOfIdx(idx)] = code;
+            if (code == TopPawn) record.side[0].pawns |= IdxBit(idx);
+            if (code == BottomPawn) record.side[1].pawns |= IdxBit(idx);
+        }
+        for (const std::uint8_t flipped : {0, 1})
+            ASSERT_EQ(PawnStructure(board, record, flipped), PawnStructureByColumns(board, record, flipped))
+                << "board " << i << " flipped " << int{flipped};
     }
 }
 
