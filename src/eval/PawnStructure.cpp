@@ -270,13 +270,13 @@ std::int16_t ProbePawnStructure(PawnTable& table, const Board& board, const Scan
                                 std::uint8_t flipped) {
     if (!table.allocated()) return PawnStructure(board, record, flipped);
     const PawnKey key = PawnKeyOf(record);
-    if (table.PawnLock[key.slot] == key.lock && table.PawnCheck[key.slot] == key.check)
-        return table.PawnScore[key.slot];
+    PawnEntry& entry = table.Entries[key.slot];
+    if (entry.lock == key.lock && entry.check == key.check) return entry.score;
     const std::int16_t score = PawnStructure(board, record, flipped);
     table.Untouched = false;
-    table.PawnLock[key.slot] = key.lock;
-    table.PawnCheck[key.slot] = key.check;
-    table.PawnScore[key.slot] = score;
+    entry.lock = key.lock;
+    entry.check = key.check;
+    entry.score = score;
     return score;
 }
 

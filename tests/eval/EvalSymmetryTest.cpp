@@ -194,7 +194,7 @@ TEST(EvalSymmetry, PawnTableHitEqualsFreshComputation) {
         std::int16_t positional = 0;
         ScanFull(board, record, positional);
         const PawnKey key = PawnKeyOf(record);
-        EXPECT_EQ(bench.eval_.Pawns.PawnScore[key.slot], PawnStructure(board, record, flipped)) << "position " << i;
+        EXPECT_EQ(bench.eval_.Pawns.Entries[key.slot].score, PawnStructure(board, record, flipped)) << "position " << i;
     }
 }
 

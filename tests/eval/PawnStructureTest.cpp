@@ -137,12 +137,12 @@ TEST(EvalPawnTable, ClearEmptiesStoredEntries) {
     for (int round = 0; round < 2; ++round) {
         table.clear();
         table.clear();
-        ASSERT_EQ(table.PawnLock[131855], 0);
+        ASSERT_EQ(table.Entries[131855].lock, 0);
         b.evaluate();
-        ASSERT_EQ(table.PawnLock[131855], 1393);
+        ASSERT_EQ(table.Entries[131855].lock, 1393);
         table.clear();
-        EXPECT_EQ(table.PawnLock[131855], 0);
-        EXPECT_EQ(table.PawnScore[131855], 0);
+        EXPECT_EQ(table.Entries[131855].lock, 0);
+        EXPECT_EQ(table.Entries[131855].score, 0);
         b.evaluate();
     }
 }
@@ -152,17 +152,17 @@ TEST(EvalPawnTable, EvaluationStoresAndTheNextOneHits) {
     ASSERT_TRUE(b.set("4k3/8/8/8/8/8/p7/4K3 b - - 0 1"));
     PawnTable& table = b.e.eval.Pawns;
     ASSERT_TRUE(table.allocated());
-    EXPECT_EQ(table.PawnLock[131855], 0);
+    EXPECT_EQ(table.Entries[131855].lock, 0);
 
     EXPECT_EQ(b.evaluate(), 213);
-    EXPECT_EQ(table.PawnLock[131855], 1393);
-    EXPECT_EQ(table.PawnCheck[131855], 0);
-    EXPECT_EQ(table.PawnScore[131855], 20);
+    EXPECT_EQ(table.Entries[131855].lock, 1393);
+    EXPECT_EQ(table.Entries[131855].check, 0);
+    EXPECT_EQ(table.Entries[131855].score, 20);
 
     // The next evaluation takes the stored score: a changed entry shows.
     // 70 instead of 20: T = 101 + 140 = 241, balance +10; the drive: T = 261,
     // +26; 101 + 106 x 2.
-    table.PawnScore[131855] = 70;
+    table.Entries[131855].score = 70;
     EXPECT_EQ(b.evaluate(), 313);
 
     // Another position with the same pawns finds the same entry.
@@ -178,9 +178,9 @@ TEST(EvalPawnTable, StartPositionFillsItsSlotWithZero) {
     const PawnKey key = PawnKeyOf(b.scan());
     ASSERT_TRUE(key.lock != 0 || key.check != 0);
     EXPECT_EQ(b.evaluate(), -1);
-    EXPECT_EQ(b.e.eval.Pawns.PawnLock[key.slot], key.lock);
-    EXPECT_EQ(b.e.eval.Pawns.PawnCheck[key.slot], key.check);
-    EXPECT_EQ(b.e.eval.Pawns.PawnScore[key.slot], 0);
+    EXPECT_EQ(b.e.eval.Pawns.Entries[key.slot].lock, key.lock);
+    EXPECT_EQ(b.e.eval.Pawns.Entries[key.slot].check, key.check);
+    EXPECT_EQ(b.e.eval.Pawns.Entries[key.slot].score, 0);
 }
 
 TEST(EvalPawnTable, TurnedBoardReusesTheStoredScoreWithItsCPawnTerm) {
@@ -208,10 +208,10 @@ TEST(EvalPawnTable, NewGameEmptiesTheTable) {
     t.command("setboard 4k3/8/8/8/8/8/p7/4K3 b - - 0 1");
     CopyGameToSearch(e.game.position());
     Evaluate(e.game.position(), e.eval, e.settings);
-    ASSERT_EQ(e.eval.Pawns.PawnLock[131855], 1393);
+    ASSERT_EQ(e.eval.Pawns.Entries[131855].lock, 1393);
     t.command("new");
-    EXPECT_EQ(e.eval.Pawns.PawnLock[131855], 0);
-    EXPECT_EQ(e.eval.Pawns.PawnScore[131855], 0);
+    EXPECT_EQ(e.eval.Pawns.Entries[131855].lock, 0);
+    EXPECT_EQ(e.eval.Pawns.Entries[131855].score, 0);
 }
 
 }  // namespace
