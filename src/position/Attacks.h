@@ -47,6 +47,34 @@ inline std::uint8_t AttackCount(const Board& board, int s) {
     return static_cast<std::uint8_t>(n);
 }
 
+// 1 when side S attacks square s at all: what AttackCount<S>(board, s) != 0
+// says, the men nearest the square asked first and the answer given at the
+// first attacker found.
+template <Side S>
+inline std::uint8_t AttackedBy(const Board& board, int s) {
+    using T = SideTraits<S>;
+    if (board[s + T::PawnAttackFrom1] == T::Pawn || board[s + T::PawnAttackFrom2] == T::Pawn) return 1;
+    const PieceClassTable& knight = IsPiece[T::Knight];
+    const PieceClassTable& king = IsPiece[T::King];
+    if ((knight[board[s - 21]] | knight[board[s - 19]] | knight[board[s - 8]] | knight[board[s + 12]] |
+         knight[board[s + 21]] | knight[board[s + 19]] | knight[board[s + 8]] | knight[board[s - 12]]) != 0)
+        return 1;
+    if ((king[board[s - 11]] | king[board[s - 10]] | king[board[s - 9]] | king[board[s + 1]] | king[board[s + 11]] |
+         king[board[s + 10]] | king[board[s + 9]] | king[board[s - 1]]) != 0)
+        return 1;
+    for (int d : {-10, +1, +10, -1}) {
+        int t = s + d;
+        while (board[t] == Empty) t += d;
+        if (board[t] == T::Rook || board[t] == T::Queen) return 1;
+    }
+    for (int d : {-11, -9, +11, +9}) {
+        int t = s + d;
+        while (board[t] == Empty) t += d;
+        if (board[t] == T::Bishop || board[t] == T::Queen) return 1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Attacks along one line, for the search's check tests after a move.  The
 // full count above looks at every line into a square; after a move only the

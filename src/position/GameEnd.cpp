@@ -47,7 +47,7 @@ std::uint8_t CountLegalMoves(Position& pos) {
         } else {
             MakeMove(pos, i, ply);
             const int movedKing = S == Side::Top ? pos.TopKingSquare[ply + 1] : pos.BottomKingSquare[ply + 1];
-            if (AttackCount<Opposite(S)>(pos.SearchBoard, movedKing) == 0) ++count;
+            if (AttackedBy<Opposite(S)>(pos.SearchBoard, movedKing) == 0) ++count;
             UnmakeMove(pos, i, ply);
         }
         ++i;

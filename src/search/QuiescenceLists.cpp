@@ -282,7 +282,7 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
             check = mayCheck && AttacksAfterOrdinaryMove<S>(b, from, to, enemyKing);
         } else {
             MakeMove(pos, static_cast<std::uint8_t>(i), p);
-            check = AttackCount<S>(pos.SearchBoard, enemyKing) != 0;
+            check = AttackedBy<S>(pos.SearchBoard, enemyKing) != 0;
             UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
         }
         if (check) {

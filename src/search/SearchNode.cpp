@@ -85,7 +85,8 @@ ArrivalChecks TestArrival(SearchContext& c, int p) {
             // Builds with assertions hold the answer against the full count.
             assert(result.moverAttacked == (AttackCount<S>(b, moverKing) != 0 ? 1 : 0));
         } else {
-            result.moverAttacked = AttackCount<S>(b, moverKing);
+            result.moverAttacked = AttackedBy<S>(b, moverKing);
+            assert(result.moverAttacked == (AttackCount<S>(b, moverKing) != 0 ? 1 : 0));
         }
         if (result.moverAttacked != 0) return result;
         result.ownAttacked = MoveGivesCheck<M>(b, ownKing, from, to);
