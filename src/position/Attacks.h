@@ -231,8 +231,8 @@ inline AttackerSquares AttackersOf(const Board& board, int s) {
 //
 // An attacker keeps its attack unless it was taken (its square no longer
 // holds a man of S) or, a slider, the moved man now stands between it and
-// the king.  New attacks can only come along the lines through the squares
-// the move emptied.
+// the king (the squares between were empty before the move).  New attacks
+// can only come along the lines through the squares the move emptied.
 template <Side S>
 inline std::uint8_t AttackedAfterMove(const Board& board, int king, const AttackerSquares& before, int from, int passed) {
     using T = SideTraits<S>;
@@ -243,7 +243,7 @@ inline std::uint8_t AttackedAfterMove(const Board& board, int king, const Attack
         if (T::Own[code] == 0) continue;  // taken
         if (code == T::Bishop || code == T::Rook || code == T::Queen) {
             // The squares between king and slider are king + k x step for
-            // 0 < k < distance; a to-square among them blocks the line.
+            // 0 < k < distance; the moved man on one of them blocks the line.
             const int step = LineStep(at - king);
             bool blocked = false;
             for (int t = king + step; t != at; t += step) blocked = blocked || board[t] != Empty;

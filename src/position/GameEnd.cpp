@@ -13,7 +13,7 @@ namespace tarvolen {
 // its to-square, its from-square and the square of a pawn taken en passant
 // empty) and then put back, and the attackers of the king found before any
 // move tell what remains attacked.  King moves (castling included) are made
-// and the full count taken.
+// and the king's new square tested (AttackedBy).
 template <Side S>
 std::uint8_t CountLegalMoves(Position& pos) {
     using T = SideTraits<S>;
