@@ -45,7 +45,7 @@ std::uint8_t CountLegalMoves(Position& pos) {
             b[from] = moved;
             b[to] = target;
         } else {
-            MakeMove(pos, i, ply);
+            MakeMoveOf<S>(pos, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(ply));
             const int movedKing = S == Side::Top ? pos.TopKingSquare[ply + 1] : pos.BottomKingSquare[ply + 1];
             if (AttackedBy<Opposite(S)>(pos.SearchBoard, movedKing) == 0) ++count;
             UnmakeMove(pos, i, ply);

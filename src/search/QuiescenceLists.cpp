@@ -287,7 +287,7 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
                                   (movescan::Reaches.bitOf[from] & near.uncovering) != 0;
             check = mayCheck && AttacksAfterOrdinaryMove<S>(b, from, to, enemyKing);
         } else {
-            MakeMove(pos, static_cast<std::uint8_t>(i), p);
+            MakeMoveOf<S>(pos, static_cast<std::uint8_t>(i), p);
             check = AttackedBy<S>(pos.SearchBoard, enemyKing) != 0;
             UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
         }
