@@ -11,6 +11,7 @@
 #include "search/QuiescenceLists.h"
 
 #include <array>
+#include <cassert>
 
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
@@ -273,8 +274,12 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
     const Board& b = pos.SearchBoard;
+    // The enemy king's check flag tells whether it stands attacked (the
+    // node set-up has just asked, for the legality of the enemy's move).
+    const bool enemyAttacked = (pos.*SideTraits<Opposite(S)>::InCheck)[p] != 0;
     const bool judgeOnBoard = enemyKing >= SquareAt(0, 0) && enemyKing <= SquareAt(7, 7) &&
-                              movescan::Reaches.bitOf[enemyKing] != 0 && AttackCount<S>(b, enemyKing) == 0;
+                              movescan::Reaches.bitOf[enemyKing] != 0 && !enemyAttacked;
+    assert(!judgeOnBoard || AttackCount<S>(b, enemyKing) == 0);
     const CheckSquares near = judgeOnBoard ? CheckSquaresOf<S>(b, enemyKing) : CheckSquares{};
     int q = selected == NoMoves ? -1 : selected;
     for (int i = q + 1; i <= last; ++i) {
