@@ -47,6 +47,34 @@ inline std::uint8_t AttackCount(const Board& board, int s) {
     return static_cast<std::uint8_t>(n);
 }
 
+// 1 when side S attacks square s at all: what AttackCount<S>(board, s) != 0
+// says, the men nearest the square asked first and the answer given at the
+// first attacker found.
+template <Side S>
+inline std::uint8_t AttackedBy(const Board& board, int s) {
+    using T = SideTraits<S>;
+    if (board[s + T::PawnAttackFrom1] == T::Pawn || board[s + T::PawnAttackFrom2] == T::Pawn) return 1;
+    const PieceClassTable& knight = IsPiece[T::Knight];
+    const PieceClassTable& king = IsPiece[T::King];
+    if ((knight[board[s - 21]] | knight[board[s - 19]] | knight[board[s - 8]] | knight[board[s + 12]] |
+         knight[board[s + 21]] | knight[board[s + 19]] | knight[board[s + 8]] | knight[board[s - 12]]) != 0)
+        return 1;
+    if ((king[board[s - 11]] | king[board[s - 10]] | king[board[s - 9]] | king[board[s + 1]] | king[board[s + 11]] |
+         king[board[s + 10]] | king[board[s + 9]] | king[board[s - 1]]) != 0)
+        return 1;
+    for (int d : {-10, +1, +10, -1}) {
+        int t = s + d;
+        while (board[t] == Empty) t += d;
+        if (board[t] == T::Rook || board[t] == T::Queen) return 1;
+    }
+    for (int d : {-11, -9, +11, +9}) {
+        int t = s + d;
+        while (board[t] == Empty) t += d;
+        if (board[t] == T::Bishop || board[t] == T::Queen) return 1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Attacks along one line, for the search's check tests after a move.  The
 // full count above looks at every line into a square; after a move only the
@@ -203,8 +231,8 @@ inline AttackerSquares AttackersOf(const Board& board, int s) {
 //
 // An attacker keeps its attack unless it was taken (its square no longer
 // holds a man of S) or, a slider, the moved man now stands between it and
-// the king.  New attacks can only come along the lines through the squares
-// the move emptied.
+// the king (the squares between were empty before the move).  New attacks
+// can only come along the lines through the squares the move emptied.
 template <Side S>
 inline std::uint8_t AttackedAfterMove(const Board& board, int king, const AttackerSquares& before, int from, int passed) {
     using T = SideTraits<S>;
@@ -215,7 +243,7 @@ inline std::uint8_t AttackedAfterMove(const Board& board, int king, const Attack
         if (T::Own[code] == 0) continue;  // taken
         if (code == T::Bishop || code == T::Rook || code == T::Queen) {
             // The squares between king and slider are king + k x step for
-            // 0 < k < distance; a to-square among them blocks the line.
+            // 0 < k < distance; the moved man on one of them blocks the line.
             const int step = LineStep(at - king);
             bool blocked = false;
             for (int t = king + step; t != at; t += step) blocked = blocked || board[t] != Empty;

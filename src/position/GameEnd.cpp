@@ -13,7 +13,7 @@ namespace tarvolen {
 // its to-square, its from-square and the square of a pawn taken en passant
 // empty) and then put back, and the attackers of the king found before any
 // move tell what remains attacked.  King moves (castling included) are made
-// and the full count taken.
+// and the king's new square tested (AttackedBy).
 template <Side S>
 std::uint8_t CountLegalMoves(Position& pos) {
     using T = SideTraits<S>;
@@ -45,9 +45,9 @@ std::uint8_t CountLegalMoves(Position& pos) {
             b[from] = moved;
             b[to] = target;
         } else {
-            MakeMove(pos, i, ply);
+            MakeMoveOf<S>(pos, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(ply));
             const int movedKing = S == Side::Top ? pos.TopKingSquare[ply + 1] : pos.BottomKingSquare[ply + 1];
-            if (AttackCount<Opposite(S)>(pos.SearchBoard, movedKing) == 0) ++count;
+            if (AttackedBy<Opposite(S)>(pos.SearchBoard, movedKing) == 0) ++count;
             UnmakeMove(pos, i, ply);
         }
         ++i;

@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "position/BoardScan.h"
 
 namespace tarvolen {
@@ -44,6 +48,30 @@ KeySums SumsOf(const Board& b) {
 
 template <bool Turned>
 KeySums Updated(KeySums sums, const std::uint8_t* before, const Board& after) {
+#if defined(__SSE2__)
+    // The squares that differ, as a bit set (bit 8 x row + column), two
+    // rows at a time.
+    std::uint64_t differ = 0;
+    for (int pair = 0; pair < 4; ++pair) {
+        auto rows = [&](const std::uint8_t* cells) {
+            const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + SquareAt(2 * pair, 0)));
+            const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + SquareAt(2 * pair + 1, 0)));
+            return _mm_unpacklo_epi64(lower, upper);
+        };
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(rows(before), rows(after.data()))));
+        differ |= static_cast<std::uint64_t>(same ^ 0xFFFFu) << (16 * pair);
+    }
+    for (; differ != 0; differ &= differ - 1) {
+        const int bit = std::countr_zero(differ);
+        const int row = bit >> 3, column = bit & 7;
+        const int square = SquareAt(row, column);
+        const std::uint32_t change = Change<Turned>(after[square]) - Change<Turned>(before[square]);
+        const int i = KeyIndex<Turned>(row, column);
+        sums.lock += change * LockKeys[i];
+        sums.index += change * IndexKeys[i];
+    }
+    return sums;
+#else
     for (int row = 0; row < 8; ++row) {
         std::uint64_t old;
         std::memcpy(&old, before + SquareAt(row, 0), sizeof old);
@@ -59,6 +87,7 @@ KeySums Updated(KeySums sums, const std::uint8_t* before, const Board& after) {
         }
     }
     return sums;
+#endif
 }
 
 }  // namespace

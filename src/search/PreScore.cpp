@@ -121,10 +121,10 @@ void ScoreSide(Position& pos, SearchState& state, EvalState& eval, const SearchO
         if (T::Enemy[b[to]] != 0) {
             // Captures keep the generator's order: 20000 - i for the top side.
             score = P::Sign * (CaptureBase - i);
-            MakeMove(pos, slot, MakePly);
+            MakeMoveOf<S>(pos, slot, MakePly);
         } else {
             // Quiet moves (en passant included: its square is empty).
-            MakeMove(pos, slot, MakePly);
+            MakeMoveOf<S>(pos, slot, MakePly);
             score = Evaluate(pos, eval, settings);
             // The opponent's captures onto the square: a little off when
             // there is one, and the difference when the moved piece is worth

@@ -11,6 +11,7 @@
 #include "search/QuiescenceLists.h"
 
 #include <array>
+#include <cassert>
 
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
@@ -108,19 +109,20 @@ bool AttacksAfterOrdinaryMove(const Board& b, int from, int to, int k) {
     return slider == T::Queen || slider == (IsDiagonalStep(behind) ? T::Bishop : T::Rook);
 }
 
-// Where a move must start or end to give check to the king on k, on an
-// empty board: for each kind of piece (pawn .. king of side S) the squares
-// from which it would attack k, and the squares on the lines through k (a
-// piece leaving one may uncover a slider).  A move that neither ends on a
-// square of its kind nor starts on a line gives no check, which spares most
-// moves the closer look.
+// Where a move must start or end to give check to the king on k: for each
+// kind of piece (pawn .. king of side S) the squares from which it would
+// attack k on an empty board, and the men of S that stand first on a line
+// from k with a slider of S moving along that line right behind them (one
+// of them leaving the line uncovers the slider).  A move that neither ends
+// on a square of its kind nor starts on such a man gives no check, which
+// spares most moves the closer look.
 struct CheckSquares {
     std::array<std::uint64_t, 6> byKind{};
-    std::uint64_t lines = 0;
+    std::uint64_t uncovering = 0;
 };
 
 template <Side S>
-CheckSquares CheckSquaresOf(int k) {
+CheckSquares CheckSquaresOf(const Board& b, int k) {
     using T = SideTraits<S>;
     const movescan::Reach& r = movescan::Reaches;
     const int i = movescan::BitIndex(RowOf(static_cast<Square>(k)), ColumnOf(static_cast<Square>(k)));
@@ -135,7 +137,12 @@ CheckSquares CheckSquaresOf(int k) {
     c.byKind[3] = straight;
     c.byKind[4] = diagonals | straight;
     c.byKind[5] = r.king[i];
-    c.lines = diagonals | straight;
+    for (const int d : {-11, -10, -9, -1, +1, +9, +10, +11}) {
+        int first = k + d;
+        while (b[first] == Empty) first += d;
+        if (T::Own[b[first]] == 0) continue;
+        if (SliderAttacksAlong<S>(b, first, d) != 0) c.uncovering |= r.bitOf[first];
+    }
     return c;
 }
 
@@ -267,9 +274,13 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
     const int last = pos.GeneratedCount - 1;
     const int enemyKing = (pos.*SideTraits<Opposite(S)>::KingSquare)[p];
     const Board& b = pos.SearchBoard;
+    // The enemy king's check flag tells whether it stands attacked (the
+    // node set-up has just asked, for the legality of the enemy's move).
+    const bool enemyAttacked = (pos.*SideTraits<Opposite(S)>::InCheck)[p] != 0;
     const bool judgeOnBoard = enemyKing >= SquareAt(0, 0) && enemyKing <= SquareAt(7, 7) &&
-                              movescan::Reaches.bitOf[enemyKing] != 0 && AttackCount<S>(b, enemyKing) == 0;
-    const CheckSquares near = judgeOnBoard ? CheckSquaresOf<S>(enemyKing) : CheckSquares{};
+                              movescan::Reaches.bitOf[enemyKing] != 0 && !enemyAttacked;
+    assert(!judgeOnBoard || AttackCount<S>(b, enemyKing) == 0);
+    const CheckSquares near = judgeOnBoard ? CheckSquaresOf<S>(b, enemyKing) : CheckSquares{};
     int q = selected == NoMoves ? -1 : selected;
     for (int i = q + 1; i <= last; ++i) {
         const int from = list.from(i), to = list.to(i);
@@ -278,11 +289,11 @@ void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t specula
             const auto kind = static_cast<unsigned>(b[from] - SideTraits<S>::Pawn);
             const bool mayCheck = kind >= near.byKind.size() ||
                                   (movescan::Reaches.bitOf[to] & near.byKind[kind]) != 0 ||
-                                  (movescan::Reaches.bitOf[from] & near.lines) != 0;
+                                  (movescan::Reaches.bitOf[from] & near.uncovering) != 0;
             check = mayCheck && AttacksAfterOrdinaryMove<S>(b, from, to, enemyKing);
         } else {
-            MakeMove(pos, static_cast<std::uint8_t>(i), p);
-            check = AttackCount<S>(pos.SearchBoard, enemyKing) != 0;
+            MakeMoveOf<S>(pos, static_cast<std::uint8_t>(i), p);
+            check = AttackedBy<S>(pos.SearchBoard, enemyKing) != 0;
             UnmakeMove(pos, static_cast<std::uint8_t>(i), p);
         }
         if (check) {

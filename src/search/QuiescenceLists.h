@@ -35,7 +35,8 @@ std::uint8_t GenerateFilteredMoves(Position& pos, const SearchState& state, std:
                                    std::uint8_t ply, std::uint8_t t);
 
 // The filtered captures followed by every other move that gives check, at
-// CurrentPly; sets LastMoveIndex[CurrentPly].  Saves the board itself.
+// CurrentPly; sets LastMoveIndex[CurrentPly].  Saves the board itself.  The
+// enemy's check flag at CurrentPly must say whether its king is attacked.
 template <Side S>
 void BuildQuiescenceList(Position& pos, SearchState& state, std::uint8_t speculativeStyle);
 

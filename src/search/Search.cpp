@@ -299,7 +299,6 @@ bool NodeEnd(SearchContext& c, int p) {
 
     s.ChildReturned[p - 1] = true;
     s.ResumePly = static_cast<std::uint8_t>(p - 1);
-    s.Returning = true;
 
     // Back up into the parent, where the other side is to move.
     if (p == 1) {
@@ -343,15 +342,17 @@ void LoopStart(SearchContext& c, int p) {
     }
 }
 
-// One step: from ResumePly down the tree until a node returns.
-void Step(SearchContext& c) {
+}  // namespace
+
+// Steps until the return counter passes the speed limit.  A step goes from
+// ResumePly down the tree until a node returns (its parent becomes
+// ResumePly) and counts one return; the next step starts where it ended.
+void RunSearchSteps(SearchContext& c) {
     Position& pos = c.pos;
     SearchState& s = c.s;
     int p = s.ResumePly;
-    s.Returning = false;
     for (;;) {
         pos.CurrentPly = static_cast<std::uint8_t>(p);
-        s.ResumePly = 1;
         if (pos.LastMoveIndex[p] < s.SearchMoveIndex[p]) {
             if (IsTopPly(p))
                 detail::SetUpNode<Side::Top>(c, p);
@@ -375,17 +376,10 @@ void Step(SearchContext& c) {
             ++p;  // the node's real moves, from slot 0
             continue;
         }
-        return;
-    }
-}
-
-}  // namespace
-
-void RunSearchSteps(SearchContext& c) {
-    for (;;) {
-        Step(c);
-        c.s.ReturnCounter += 1;
-        if (c.s.ReturnCounter > c.settings.SpeedLimit) return;
+        // The node has returned: the step ends.
+        s.ReturnCounter += 1;
+        if (s.ReturnCounter > c.settings.SpeedLimit) return;
+        p = s.ResumePly;
     }
 }
 

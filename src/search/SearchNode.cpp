@@ -44,8 +44,9 @@ void ComputeNodeKey(SearchContext& c, int p) {
 // attacked (the move is then illegal) and whether the side to move is in
 // check.  A move that is not a king move, made by a side not in check, can
 // only expose its own king along the line through a square it emptied (its
-// from-square, or the pawn taken en passant); other moves take the full
-// count for that.  The side to move was not in check before any move (its
+// from-square, or the pawn taken en passant); a reply to a check is judged
+// by the checking men the parent listed (AttackedAfterMove); king moves
+// test the king's new square.  The side to move was not in check before any move (its
 // own move to the parent was legal), so the move checks it only through
 // what it changed (MoveGivesCheck).  Null moves, and roots where the side
 // not to move stands in check, take the full counts.
@@ -85,7 +86,8 @@ ArrivalChecks TestArrival(SearchContext& c, int p) {
             // Builds with assertions hold the answer against the full count.
             assert(result.moverAttacked == (AttackCount<S>(b, moverKing) != 0 ? 1 : 0));
         } else {
-            result.moverAttacked = AttackCount<S>(b, moverKing);
+            result.moverAttacked = AttackedBy<S>(b, moverKing);
+            assert(result.moverAttacked == (AttackCount<S>(b, moverKing) != 0 ? 1 : 0));
         }
         if (result.moverAttacked != 0) return result;
         result.ownAttacked = MoveGivesCheck<M>(b, ownKing, from, to);

@@ -89,7 +89,6 @@ struct SearchState {
 
     // --- driver scalars ---------------------------------------------------
     std::uint8_t ResumePly = 1;
-    bool Returning = false;
     std::uint8_t IterationDepth = 2;
     std::uint8_t Horizon = 2;
     std::uint8_t NominalHorizon = 2;

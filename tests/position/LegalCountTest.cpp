@@ -2,7 +2,9 @@
 // after a move that knows the king's attackers from before it
 // (AttackedAfterMove), and the legal-move count built on it
 // (CountLegalMoves), both held against making every move and taking the
-// full attack count, along random games full of checks.
+// full attack count, along random games full of checks.  On the way, the
+// attack test that stops at the first attacker (AttackedBy) is held against
+// the full count on every square.
 #include "position/GameEnd.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,13 @@ std::vector<int> CheckPosition(Position& pos, const std::string& where, std::vec
     SavePosition(pos, 1);
     const Board& b = pos.SearchBoard;
     const int king = KingOf<S>(pos, 1);
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const int square = SquareAt(row, column);
+            EXPECT_EQ(AttackedBy<S>(b, square), AttackCount<S>(b, square) != 0 ? 1 : 0) << where << " " << square;
+            EXPECT_EQ(AttackedBy<O>(b, square), AttackCount<O>(b, square) != 0 ? 1 : 0) << where << " " << square;
+        }
+    }
     const AttackerSquares before = AttackersOf<O>(b, king);
     EXPECT_EQ(before.count, AttackCount<O>(b, king)) << where;
     for (int i = 0; i <= last; ++i) {
