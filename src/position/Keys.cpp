@@ -34,6 +34,16 @@ constexpr int KeyIndex(int row, int column) {
     return Turned ? 63 - (8 * row + column) : 8 * row + column;
 }
 
+// Adds to the sums what a square's change from code 'before' to 'after'
+// is worth.
+template <bool Turned>
+inline void AddChange(KeySums& sums, int row, int column, PieceCode before, PieceCode after) {
+    const std::uint32_t change = Change<Turned>(after) - Change<Turned>(before);
+    const int i = KeyIndex<Turned>(row, column);
+    sums.lock += change * LockKeys[i];
+    sums.index += change * IndexKeys[i];
+}
+
 template <bool Turned>
 KeySums SumsOf(const Board& b) {
     KeySums sums{EmptyBoardLockSum, EmptyBoardIndexSum};
@@ -65,10 +75,7 @@ KeySums Updated(KeySums sums, const std::uint8_t* before, const Board& after) {
         const int bit = std::countr_zero(differ);
         const int row = bit >> 3, column = bit & 7;
         const int square = SquareAt(row, column);
-        const std::uint32_t change = Change<Turned>(after[square]) - Change<Turned>(before[square]);
-        const int i = KeyIndex<Turned>(row, column);
-        sums.lock += change * LockKeys[i];
-        sums.index += change * IndexKeys[i];
+        AddChange<Turned>(sums, row, column, before[square], after[square]);
     }
     return sums;
 #else
@@ -80,10 +87,7 @@ KeySums Updated(KeySums sums, const std::uint8_t* before, const Board& after) {
             const int column = std::countr_zero(differ) >> 3;
             differ &= ~(std::uint64_t{0xFF} << (8 * column));
             const int square = SquareAt(row, column);
-            const std::uint32_t change = Change<Turned>(after[square]) - Change<Turned>(before[square]);
-            const int i = KeyIndex<Turned>(row, column);
-            sums.lock += change * LockKeys[i];
-            sums.index += change * IndexKeys[i];
+            AddChange<Turned>(sums, row, column, before[square], after[square]);
         }
     }
     return sums;

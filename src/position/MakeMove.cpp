@@ -117,14 +117,20 @@ void UnmakeSideMove(Position& pos, int from, int to, int ply) {
     }
 }
 
-}  // namespace
-
-void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
+// The next ply starts with this ply's castling rights and king squares and
+// no en passant; the move changes what it changes.
+inline void CarryPlyState(Position& pos, int ply) {
     const int next = ply + 1;
     pos.CastleRights[next] = pos.CastleRights[ply];
     pos.EpFile[next] = NoEnPassant;
     pos.TopKingSquare[next] = pos.TopKingSquare[ply];
     pos.BottomKingSquare[next] = pos.BottomKingSquare[ply];
+}
+
+}  // namespace
+
+void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
+    CarryPlyState(pos, ply);
 
     const int from = pos.Moves.from(slot, ply);
     const int to = pos.Moves.to(slot, ply);
@@ -140,16 +146,12 @@ void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {
     b[to] = placed;
     // A from-square on the frame keeps its Border.
     b[from] = IsBorder[b[from]] != 0 ? Border : Empty;
-    TARVOLEN_ASSERT_SEARCH_BOARD(pos, next);
+    TARVOLEN_ASSERT_SEARCH_BOARD(pos, ply + 1);
 }
 
 template <Side S>
 void MakeMoveOf(Position& pos, std::uint8_t slot, std::uint8_t ply) {
-    const int next = ply + 1;
-    pos.CastleRights[next] = pos.CastleRights[ply];
-    pos.EpFile[next] = NoEnPassant;
-    pos.TopKingSquare[next] = pos.TopKingSquare[ply];
-    pos.BottomKingSquare[next] = pos.BottomKingSquare[ply];
+    CarryPlyState(pos, ply);
 
     const int from = pos.Moves.from(slot, ply);
     const int to = pos.Moves.to(slot, ply);
@@ -157,7 +159,7 @@ void MakeMoveOf(Position& pos, std::uint8_t slot, std::uint8_t ply) {
     assert(SideTraits<S>::Own[b[from]] != 0);
     b[to] = MakeSideMove<S>(pos, from, to, pos.Moves.promotion(slot, ply), ply);
     b[from] = Empty;
-    TARVOLEN_ASSERT_SEARCH_BOARD(pos, next);
+    TARVOLEN_ASSERT_SEARCH_BOARD(pos, ply + 1);
 }
 
 template void MakeMoveOf<Side::Top>(Position&, std::uint8_t, std::uint8_t);
