@@ -167,8 +167,13 @@ def expected_score(elo):
 
 
 def elo_of(score):
-    score = min(max(score, 1e-6), 1 - 1e-6)
-    return -400.0 * math.log10(1.0 / score - 1.0)
+    """The Elo difference of an expected score; infinite at 0 and 1 and
+    beyond (an interval reaching past a whitewash)."""
+    if score <= 0:
+        return -math.inf
+    if score >= 1:
+        return math.inf
+    return -400.0 * math.log10(1.0 / score - 1.0) + 0.0  # never -0.0
 
 
 def statistics(wins, draws, losses):
@@ -433,8 +438,9 @@ def main():
     report.append(f"Score of A: +{wins} ={draws} -{losses}" +
                   (f"  ({100 * stats['score']:.1f} %)" if stats else ""))
     if stats:
-        report.append(f"Elo A - B: {stats['elo']:+.1f}  (95 % interval {stats['low']:+.1f} .. {stats['high']:+.1f}, "
-                      f"+-{(stats['high'] - stats['low']) / 2:.1f})")
+        width = (stats['high'] - stats['low']) / 2
+        report.append(f"Elo A - B: {stats['elo']:+.1f}  (95 % interval {stats['low']:+.1f} .. {stats['high']:+.1f}"
+                      + (f", +-{width:.1f})" if math.isfinite(width) else ")"))
         report.append(f"Likelihood of superiority of A: {100 * stats['los']:.1f} %")
     if sprt:
         llr = sprt_llr(wins, draws, losses, sprt[0], sprt[1])
