@@ -13,6 +13,7 @@
 #endif
 
 #include "eval/SquareSets.h"
+#include "position/BoardScan.h"
 #include "position/PieceValues.h"
 #include "position/Position.h"
 
@@ -80,17 +81,13 @@ struct Planes {
 
     explicit Planes(const Board& board) {
         for (int pair = 0; pair < 4; ++pair) {
-            const __m128i lower =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(board.data() + SquareAt(2 * pair, 0)));
-            const __m128i upper =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(board.data() + SquareAt(2 * pair + 1, 0)));
             const int shift = 16 * pair;
             const auto gather = [&](__m128i v, int j) {
                 bit[j] |= static_cast<std::uint64_t>(_mm_movemask_epi8(v)) << shift;
             };
             // 16-bit lanes: a byte's top bits after the shift are its own
             // (the low byte's bits that move into the high byte land low).
-            __m128i v = _mm_slli_epi16(_mm_unpacklo_epi64(lower, upper), 3);
+            __m128i v = _mm_slli_epi16(boardscan::RowPair(board.data(), pair), 3);
             gather(v, 4);
             v = _mm_add_epi8(v, v);
             gather(v, 3);
@@ -111,12 +108,6 @@ inline __m128i LaneCounts(__m128i v) {
     v = _mm_add_epi64(_mm_and_si128(v, quads), _mm_and_si128(_mm_srli_epi64(v, 2), quads));
     v = _mm_and_si128(_mm_add_epi64(v, _mm_srli_epi64(v, 4)), nibbles);
     return _mm_sad_epu8(v, _mm_setzero_si128());
-}
-
-// Two sets as the lanes of one register: a in the low lane, b in the high.
-inline __m128i LanePair(std::uint64_t a, std::uint64_t b) {
-    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(a)),
-                              _mm_cvtsi64_si128(static_cast<long long>(b)));
 }
 
 }  // namespace census

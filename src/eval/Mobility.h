@@ -169,13 +169,9 @@ inline int PawnMobilityBalance(SquareSet topPawns, SquareSet bottomPawns, Square
 #if defined(__SSE2__)
     const SquareSet notA = ~ColumnSet(0), notH = ~ColumnSet(7);
     // The three kinds of move as two-lane registers, [top, bottom].
-    const auto lanes = [](SquareSet top, SquareSet bottom) {
-        return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(top)),
-                                  _mm_cvtsi64_si128(static_cast<long long>(bottom)));
-    };
-    const __m128i steps = lanes((topPawns << 8) & empty, (bottomPawns >> 8) & empty);
-    const __m128i towardH = lanes(((topPawns & notH) << 9) & bottomMen, ((bottomPawns & notH) >> 7) & topMen);
-    const __m128i towardA = lanes(((topPawns & notA) << 7) & bottomMen, ((bottomPawns & notA) >> 9) & topMen);
+    const __m128i steps = LanePair((topPawns << 8) & empty, (bottomPawns >> 8) & empty);
+    const __m128i towardH = LanePair(((topPawns & notH) << 9) & bottomMen, ((bottomPawns & notH) >> 7) & topMen);
+    const __m128i towardA = LanePair(((topPawns & notA) << 7) & bottomMen, ((bottomPawns & notA) >> 9) & topMen);
     const __m128i pairs = _mm_set1_epi8(0x55), quads = _mm_set1_epi8(0x33), nibbles = _mm_set1_epi8(0x0F);
     const auto nibbleCounts = [&](__m128i v) {
         v = _mm_sub_epi64(v, _mm_and_si128(_mm_srli_epi64(v, 1), pairs));

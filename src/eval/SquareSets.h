@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvolen {
 
 using SquareSet = std::uint64_t;
@@ -69,5 +73,13 @@ constexpr std::uint32_t ColumnByte(SquareSet set, int column) {
     // Row r's bit lands on bit 56 + r; the products never overlap, so no carry.
     return static_cast<std::uint32_t>((((set >> column) & ColumnA) * 0x0102040810204080ULL) >> 56);
 }
+
+#if defined(__SSE2__)
+// Two sets as the lanes of one register: a in the low lane, b in the high.
+inline __m128i LanePair(SquareSet a, SquareSet b) {
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(a)),
+                              _mm_cvtsi64_si128(static_cast<long long>(b)));
+}
+#endif
 
 }  // namespace tarvolen

@@ -89,6 +89,17 @@ inline BoardSets BoardSetsByWords(const Board& b) {
 }
 
 #if defined(__SSE2__)
+namespace boardscan {
+// Rows 2 x pair and 2 x pair + 1 of a board (or of a ply's saved copy,
+// laid out the same) in one register: the first row's eight cells in the
+// low half, the second's in the high half.
+inline __m128i RowPair(const std::uint8_t* cells, int pair) {
+    const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + SquareAt(2 * pair, 0)));
+    const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + SquareAt(2 * pair + 1, 0)));
+    return _mm_unpacklo_epi64(lower, upper);
+}
+}  // namespace boardscan
+
 // The same with the 16-byte compares every x86-64 processor has: two rows
 // in one register, one comparison per class of codes, and the compare
 // results' top bits collected sixteen at a time.
@@ -100,9 +111,7 @@ inline BoardSets BoardSetsBySse2(const Board& b) {
     const __m128i aboveBottom = _mm_set1_epi8(static_cast<char>(BottomKing + 1));
     BoardSets sets;
     for (int pair = 0; pair < 4; ++pair) {
-        const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.data() + SquareAt(2 * pair, 0)));
-        const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.data() + SquareAt(2 * pair + 1, 0)));
-        const __m128i cells = _mm_unpacklo_epi64(lower, upper);
+        const __m128i cells = boardscan::RowPair(b.data(), pair);
         const int shift = 16 * pair;
         const auto bits = [](__m128i marks) { return static_cast<std::uint64_t>(_mm_movemask_epi8(marks)); };
         sets.occupied |= (bits(_mm_cmpeq_epi8(cells, empty)) ^ 0xFFFF) << shift;
@@ -120,9 +129,7 @@ inline std::uint64_t SquaresHolding(const Board& b, PieceCode code) {
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
     for (int pair = 0; pair < 4; ++pair) {
-        const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.data() + SquareAt(2 * pair, 0)));
-        const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.data() + SquareAt(2 * pair + 1, 0)));
-        const __m128i cells = _mm_unpacklo_epi64(lower, upper);
+        const __m128i cells = boardscan::RowPair(b.data(), pair);
         squares |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, wanted))) << (16 * pair);
     }
 #else

@@ -63,12 +63,8 @@ KeySums Updated(KeySums sums, const std::uint8_t* before, const Board& after) {
     // rows at a time.
     std::uint64_t differ = 0;
     for (int pair = 0; pair < 4; ++pair) {
-        auto rows = [&](const std::uint8_t* cells) {
-            const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + SquareAt(2 * pair, 0)));
-            const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + SquareAt(2 * pair + 1, 0)));
-            return _mm_unpacklo_epi64(lower, upper);
-        };
-        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(rows(before), rows(after.data()))));
+        const __m128i old = boardscan::RowPair(before, pair), now = boardscan::RowPair(after.data(), pair);
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)));
         differ |= static_cast<std::uint64_t>(same ^ 0xFFFFu) << (16 * pair);
     }
     for (; differ != 0; differ &= differ - 1) {

@@ -117,16 +117,6 @@ void UnmakeSideMove(Position& pos, int from, int to, int ply) {
     }
 }
 
-// The next ply starts with this ply's castling rights and king squares and
-// no en passant; the move changes what it changes.
-inline void CarryPlyState(Position& pos, int ply) {
-    const int next = ply + 1;
-    pos.CastleRights[next] = pos.CastleRights[ply];
-    pos.EpFile[next] = NoEnPassant;
-    pos.TopKingSquare[next] = pos.TopKingSquare[ply];
-    pos.BottomKingSquare[next] = pos.BottomKingSquare[ply];
-}
-
 }  // namespace
 
 void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply) {

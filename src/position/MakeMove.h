@@ -25,6 +25,17 @@ void RestorePosition(Position& pos, std::uint8_t ply);
 // copies CastleRights[0] and EpFile[0] to ply 1.
 void MakeMove(Position& pos, std::uint8_t slot, std::uint8_t ply);
 
+// The ply after 'ply' starts with its castling rights and king squares and
+// no en passant: what a null move leaves, and where a move starts before it
+// changes what it changes.
+inline void CarryPlyState(Position& pos, int ply) {
+    const int next = ply + 1;
+    pos.CastleRights[next] = pos.CastleRights[ply];
+    pos.EpFile[next] = NoEnPassant;
+    pos.TopKingSquare[next] = pos.TopKingSquare[ply];
+    pos.BottomKingSquare[next] = pos.BottomKingSquare[ply];
+}
+
 // MakeMove for a caller that knows the move is one of side S (the piece on
 // its from-square is S's): the same result without asking the board whose
 // move it is.

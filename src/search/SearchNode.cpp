@@ -415,10 +415,7 @@ void SetUpNode(SearchContext& c, int p) {
         MakeMoveOf<Opposite(S)>(pos, static_cast<std::uint8_t>(s.SearchMoveIndex[p - 1]),
                                 static_cast<std::uint8_t>(p - 1));
     } else {
-        pos.CastleRights[p] = pos.CastleRights[p - 1];
-        pos.EpFile[p] = NoEnPassant;
-        pos.TopKingSquare[p] = pos.TopKingSquare[p - 1];
-        pos.BottomKingSquare[p] = pos.BottomKingSquare[p - 1];
+        CarryPlyState(pos, p - 1);
     }
     TARVOLEN_ASSERT_POSITION(pos, p);
 
