@@ -1,0 +1,918 @@
+#!/usr/bin/env python3
+"""Tactics test: the share of a set of EPD positions the engine solves.
+
+Usage:
+  tactics.py [--engine PATH] [--search Classic|Strong] [--ms N]
+             [--epd tools/wac.epd] [--first K] [--ids WAC.001,WAC.002]
+             [--cwd DIR] [--out FILE]
+  tactics.py --self-test
+
+The engine (default build/tarvolen) is driven over UCI: after "uci" its book
+is switched off ("setoption name OwnBook value false") and, when --search is
+given, "setoption name Search value Classic|Strong" chooses its search; an
+engine that refuses the Search option is noted in the summary, and for
+--search Strong it is an error, since the figures would be another search's.
+For each position it gets "ucinewgame" (the table cleared), "position fen"
+and "go movetime N" (default 1000 ms), and its "bestmove" is judged against
+the position's "bm" moves (solved when it is one of them) and "am" moves
+(solved only when it is none of them).  The moves of the file are in SAN;
+the legal-move generator here turns them into coordinates.
+
+A solved position also gets a solve time: the "time" of the first "info"
+line whose pv starts with the chosen move and after which the pv's first move
+never changed (taken from the clock here when the line has no "time").  It is
+"-" when the last pv did not start with the chosen move.
+
+Printed: one line per position (id, the engine's move in SAN, the expected
+moves, solved yes/no, solve time, last depth), then a summary: solved count,
+share in percent, the engine, the search choice, ms per position, total time.
+--out writes the same report to a file as well.  The engine runs in --cwd
+(default the current folder), where it reads its configuration file
+TConfig.txt if there is one.
+
+Faults are tool errors, reported apart from unsolved positions: the engine
+crashing (it is started anew for the next position), no "bestmove" within
+N ms + 5 s ("stop" is sent, then it is killed and started anew), or a move
+that is not legal in the position.  Exit status: 0 when every position was
+judged, 2 on any fault or when the test could not be run.
+
+tools/wac.epd holds the 300 "Win at Chess" positions (Fred Reinfeld's book,
+as EPD: ids WAC.001 .. WAC.300) in the revised form that also lists the other
+moves that win (and, for WAC.274, a move to avoid), taken from the public file
+wacnew.epd of github.com/fsmosca/chess-artist; the positions are the same as
+in the older copies that give one move each.
+
+--self-test checks the move generator (perft counts of known positions), the
+SAN conversion on a table of cases (castling both ways, en passant,
+promotions with and without capture, disambiguation by file, rank and both,
+checks, mates, pinned pieces) and that every bm and am move of --epd is
+exactly one legal move, written as this tool writes it.
+"""
+import argparse
+import os
+import queue
+import re
+import subprocess
+import sys
+import threading
+import time
+
+# ---------------------------------------------------------------------------
+# Board: 0x88 squares (a1 = 0x00, h8 = 0x77), pieces "PNBRQK" / "pnbrqk",
+# empty squares None.
+
+START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+KNIGHT = (33, 31, 18, 14, -14, -18, -31, -33)
+KING = (1, -1, 16, -16, 15, 17, -15, -17)
+BISHOP = (15, 17, -15, -17)
+ROOK = (1, -1, 16, -16)
+SLIDES = {"B": BISHOP, "R": ROOK, "Q": BISHOP + ROOK}
+PROMOTIONS = "qrbn"
+
+
+def on_board(sq):
+    return not sq & 0x88
+
+
+def sq_name(sq):
+    return "abcdefgh"[sq & 7] + str((sq >> 4) + 1)
+
+
+def sq_parse(name):
+    if len(name) != 2 or name[0] not in "abcdefgh" or name[1] not in "12345678":
+        raise ValueError(f"not a square: {name!r}")
+    return (ord(name[0]) - ord("a")) + 16 * (int(name[1]) - 1)
+
+
+def colour_of(piece):
+    return "w" if piece.isupper() else "b"
+
+
+class Move:
+    """A move from-to, with the promotion piece in lower case ("" for none)."""
+
+    __slots__ = ("frm", "to", "promo")
+
+    def __init__(self, frm, to, promo=""):
+        self.frm, self.to, self.promo = frm, to, promo
+
+    def __eq__(self, other):
+        return (self.frm, self.to, self.promo) == (other.frm, other.to, other.promo)
+
+    def __hash__(self):
+        return hash((self.frm, self.to, self.promo))
+
+    def __repr__(self):
+        return self.uci()
+
+    def uci(self):
+        return sq_name(self.frm) + sq_name(self.to) + self.promo
+
+
+class SanError(ValueError):
+    pass
+
+
+class Position:
+    def __init__(self, fen=START_FEN):
+        fields = fen.split()
+        if len(fields) < 4:
+            raise ValueError(f"a FEN needs at least four fields: {fen!r}")
+        placement, side, castling, ep = fields[:4]
+        self.board = [None] * 128
+        ranks = placement.split("/")
+        if len(ranks) != 8:
+            raise ValueError(f"not eight ranks: {fen!r}")
+        for i, row in enumerate(ranks):
+            rank, file = 7 - i, 0
+            for c in row:
+                if c in "12345678":
+                    file += int(c)
+                elif c in "PNBRQKpnbrqk":
+                    if file > 7:
+                        raise ValueError(f"rank {row!r} is too long: {fen!r}")
+                    self.board[16 * rank + file] = c
+                    file += 1
+                else:
+                    raise ValueError(f"bad character {c!r} in {fen!r}")
+            if file != 8:
+                raise ValueError(f"rank {row!r} is not eight squares: {fen!r}")
+        pieces = [p for p in self.board if p]
+        if pieces.count("K") != 1 or pieces.count("k") != 1:
+            raise ValueError(f"not one king a side: {fen!r}")
+        for sq in range(128):
+            if on_board(sq) and self.board[sq] in ("P", "p") and (sq >> 4) in (0, 7):
+                raise ValueError(f"pawn on the first or last rank: {fen!r}")
+        if side not in ("w", "b"):
+            raise ValueError(f"side to move must be w or b: {fen!r}")
+        self.side = side
+        if castling != "-" and (not set(castling) <= set("KQkq") or len(set(castling)) != len(castling)):
+            raise ValueError(f"bad castling field: {fen!r}")
+        self.castling = "" if castling == "-" else castling
+        # Castling rights without king and rook at home are dropped.
+        homes = {"K": (0x04, "K", 0x07, "R"), "Q": (0x04, "K", 0x00, "R"),
+                 "k": (0x74, "k", 0x77, "r"), "q": (0x74, "k", 0x70, "r")}
+        self.castling = "".join(c for c in self.castling
+                                if self.board[homes[c][0]] == homes[c][1] and self.board[homes[c][2]] == homes[c][3])
+        if ep == "-":
+            self.ep = None
+        else:
+            self.ep = sq_parse(ep)
+            if (self.ep >> 4) != (5 if side == "w" else 2):
+                raise ValueError(f"en passant square on the wrong rank: {fen!r}")
+        if self.attacked(self.king(self.other()), self.side):
+            raise ValueError(f"the side not to move is in check: {fen!r}")
+
+    def copy(self):
+        p = Position.__new__(Position)
+        p.board = self.board[:]
+        p.side, p.castling, p.ep = self.side, self.castling, self.ep
+        return p
+
+    def other(self):
+        return "b" if self.side == "w" else "w"
+
+    def king(self, side):
+        return self.board.index("K" if side == "w" else "k")
+
+    def attacked(self, sq, by):
+        """Whether side `by` attacks square sq."""
+        b = self.board
+        up = by == "w"
+        pawn = "P" if up else "p"
+        for d in ((-15, -17) if up else (15, 17)):
+            s = sq + d
+            if on_board(s) and b[s] == pawn:
+                return True
+        for steps, kind in ((KNIGHT, "N"), (KING, "K")):
+            want = kind if up else kind.lower()
+            for d in steps:
+                s = sq + d
+                if on_board(s) and b[s] == want:
+                    return True
+        for steps, kinds in ((BISHOP, "BQ"), (ROOK, "RQ")):
+            want = kinds if up else kinds.lower()
+            for d in steps:
+                s = sq + d
+                while on_board(s):
+                    if b[s]:
+                        if b[s] in want:
+                            return True
+                        break
+                    s += d
+        return False
+
+    def in_check(self):
+        return self.attacked(self.king(self.side), self.other())
+
+    def pseudo_moves(self):
+        b, me, them = self.board, self.side, self.other()
+        moves = []
+        for sq in range(128):
+            piece = b[sq] if on_board(sq) else None
+            if not piece or colour_of(piece) != me:
+                continue
+            kind = piece.upper()
+            if kind == "P":
+                fwd, start, last = (16, 1, 7) if me == "w" else (-16, 6, 0)
+
+                def add_pawn(to):
+                    if (to >> 4) == last:
+                        moves.extend(Move(sq, to, p) for p in PROMOTIONS)
+                    else:
+                        moves.append(Move(sq, to))
+
+                one = sq + fwd
+                if on_board(one) and not b[one]:
+                    add_pawn(one)
+                    two = one + fwd
+                    if (sq >> 4) == start and not b[two]:
+                        moves.append(Move(sq, two))
+                for d in (fwd - 1, fwd + 1):
+                    to = sq + d
+                    if not on_board(to):
+                        continue
+                    if (b[to] and colour_of(b[to]) == them) or to == self.ep:
+                        add_pawn(to)
+            elif kind in ("N", "K"):
+                for d in (KNIGHT if kind == "N" else KING):
+                    to = sq + d
+                    if on_board(to) and (not b[to] or colour_of(b[to]) == them):
+                        moves.append(Move(sq, to))
+            else:
+                for d in SLIDES[kind]:
+                    to = sq + d
+                    while on_board(to):
+                        if b[to]:
+                            if colour_of(b[to]) == them:
+                                moves.append(Move(sq, to))
+                            break
+                        moves.append(Move(sq, to))
+                        to += d
+        # Castling: rights, empty squares between, and the king neither in,
+        # through nor into check (the last is left to the legality filter).
+        home = 0x04 if me == "w" else 0x74
+        if b[home] == ("K" if me == "w" else "k") and not self.attacked(home, them):
+            short, long_ = ("K", "Q") if me == "w" else ("k", "q")
+            if short in self.castling and not b[home + 1] and not b[home + 2] \
+                    and not self.attacked(home + 1, them):
+                moves.append(Move(home, home + 2))
+            if long_ in self.castling and not b[home - 1] and not b[home - 2] and not b[home - 3] \
+                    and not self.attacked(home - 1, them):
+                moves.append(Move(home, home - 2))
+        return moves
+
+    def is_capture(self, move):
+        return self.board[move.to] is not None or (
+            self.board[move.frm] in ("P", "p") and move.to == self.ep)
+
+    def play(self, move):
+        """The position after move (which must be pseudo-legal)."""
+        p = self.copy()
+        b = p.board
+        piece = b[move.frm]
+        kind = piece.upper()
+        b[move.frm] = None
+        if kind == "P" and move.to == self.ep:
+            b[move.to + (-16 if self.side == "w" else 16)] = None
+        if kind == "K" and abs(move.to - move.frm) == 2:
+            rook_from, rook_to = (move.frm + 3, move.frm + 1) if move.to > move.frm else (move.frm - 4, move.frm - 1)
+            b[rook_to], b[rook_from] = b[rook_from], None
+        b[move.to] = (move.promo.upper() if self.side == "w" else move.promo) if move.promo else piece
+        p.ep = None
+        if kind == "P" and abs(move.to - move.frm) == 32:
+            p.ep = (move.frm + move.to) // 2
+        lost = {0x04: "KQ", 0x74: "kq", 0x00: "Q", 0x07: "K", 0x70: "q", 0x77: "k"}
+        p.castling = "".join(c for c in p.castling
+                             if c not in lost.get(move.frm, "") and c not in lost.get(move.to, ""))
+        p.side = self.other()
+        return p
+
+    def legal_moves(self):
+        result = []
+        for m in self.pseudo_moves():
+            after = self.play(m)
+            if not after.attacked(after.king(self.side), after.side):
+                result.append(m)
+        return result
+
+    # -- notation -----------------------------------------------------------
+
+    def san(self, move, legal=None):
+        """Standard algebraic notation of a legal move, with + or #."""
+        legal = self.legal_moves() if legal is None else legal
+        piece = self.board[move.frm].upper()
+        if piece == "K" and abs(move.to - move.frm) == 2:
+            text = "O-O" if move.to > move.frm else "O-O-O"
+        elif piece == "P":
+            text = sq_name(move.frm)[0] + "x" if self.is_capture(move) else ""
+            text += sq_name(move.to)
+            if move.promo:
+                text += "=" + move.promo.upper()
+        else:
+            rivals = [m for m in legal if m.to == move.to and m.frm != move.frm
+                      and self.board[m.frm] == self.board[move.frm]]
+            hint = ""
+            if rivals:
+                if all((m.frm & 7) != (move.frm & 7) for m in rivals):
+                    hint = sq_name(move.frm)[0]
+                elif all((m.frm >> 4) != (move.frm >> 4) for m in rivals):
+                    hint = sq_name(move.frm)[1]
+                else:
+                    hint = sq_name(move.frm)
+            text = piece + hint + ("x" if self.is_capture(move) else "") + sq_name(move.to)
+        after = self.play(move)
+        if after.in_check():
+            text += "#" if not after.legal_moves() else "+"
+        return text
+
+    SAN_RE = re.compile(r"^([NBRQK])?([a-h])?([1-8])?(x|:)?([a-h][1-8])(?:=?([NBRQnbrq]))?$")
+
+    def parse_san(self, text, legal=None):
+        """The one legal move that SAN text names; SanError otherwise.
+
+        Accepts the suffixes + # ! ? (dropped), "0-0" for "O-O", "e.p.", and
+        a promotion with or without "=".  A capture sign on a move that takes
+        nothing is refused; a capture written without "x" is accepted."""
+        legal = self.legal_moves() if legal is None else legal
+        core = text.strip()
+        core = re.sub(r"[+#!?]+$", "", core)
+        core = re.sub(r"\s*e\.p\.$", "", core)
+        if core.replace("0", "O") in ("O-O", "O-O-O"):
+            home = 0x04 if self.side == "w" else 0x74
+            to = home + 2 if core.replace("0", "O") == "O-O" else home - 2
+            found = [m for m in legal if m.frm == home and m.to == to
+                     and self.board[home].upper() == "K"]
+            if not found:
+                raise SanError(f"{text}: castling is not legal here")
+            return found[0]
+        match = self.SAN_RE.match(core)
+        if not match:
+            raise SanError(f"{text}: not a SAN move")
+        piece, file, rank, capture, to, promo = match.groups()
+        piece = piece or "P"
+        to = sq_parse(to)
+        promo = (promo or "").lower()
+        found = []
+        for m in legal:
+            mover = self.board[m.frm].upper()
+            if mover != piece or m.to != to or m.promo != promo:
+                continue
+            if file and sq_name(m.frm)[0] != file:
+                continue
+            if rank and sq_name(m.frm)[1] != rank:
+                continue
+            if capture and not self.is_capture(m):
+                continue
+            if piece == "P" and not file and (m.frm & 7) != (to & 7):
+                continue  # a pawn capture needs its file named
+            if piece == "K" and abs(m.to - m.frm) == 2:
+                continue  # castling is written O-O / O-O-O
+            found.append(m)
+        if not found:
+            raise SanError(f"{text}: no such legal move")
+        if len(found) > 1:
+            raise SanError(f"{text}: ambiguous ({', '.join(m.uci() for m in found)})")
+        return found[0]
+
+    def parse_uci(self, text, legal=None):
+        """The legal move a coordinate move names, or None."""
+        legal = self.legal_moves() if legal is None else legal
+        text = text.strip()
+        if not re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbnQRBN]?", text):
+            return None
+        move = Move(sq_parse(text[0:2]), sq_parse(text[2:4]), text[4:].lower())
+        return move if move in legal else None
+
+
+def perft(pos, depth):
+    if depth == 0:
+        return 1
+    moves = pos.legal_moves()
+    if depth == 1:
+        return len(moves)
+    return sum(perft(pos.play(m), depth - 1) for m in moves)
+
+
+# ---------------------------------------------------------------------------
+# EPD
+
+class EpdRecord:
+    def __init__(self, line_number, fen, ops):
+        self.line_number = line_number
+        self.fen = fen  # four fields
+        self.ops = ops  # name -> list of operands
+        self.id = (ops.get("id") or [f"line{line_number}"])[0]
+        self.bm = ops.get("bm", [])
+        self.am = ops.get("am", [])
+
+
+def split_operations(text):
+    """Operations "name operand ...;" with quoted operands kept whole."""
+    ops, tokens, current, quoted = {}, [], "", False
+    for c in text + ";":
+        if quoted:
+            if c == '"':
+                quoted = False
+                tokens.append(current)
+                current = None
+            else:
+                current += c
+        elif c == '"':
+            quoted, current = True, ""
+        elif c == ";" or c.isspace():
+            if current:
+                tokens.append(current)
+            current = ""
+            if c == ";" and tokens:
+                ops[tokens[0]] = tokens[1:]
+                tokens = []
+        else:
+            current = (current or "") + c
+    if quoted:
+        raise ValueError("unterminated quote")
+    return ops
+
+
+def read_epd(path):
+    records = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split(None, 4)
+            if len(fields) < 4:
+                raise ValueError(f"{path}:{number}: fewer than four FEN fields")
+            fen = " ".join(fields[:4])
+            try:
+                Position(fen)
+                ops = split_operations(fields[4] if len(fields) > 4 else "")
+            except ValueError as e:
+                raise ValueError(f"{path}:{number}: {e}") from None
+            records.append(EpdRecord(number, fen, ops))
+    return records
+
+
+def is_solved(move, bm, am):
+    """Solved: one of the bm moves (when there are any) and none of the am moves."""
+    return (not bm or move in bm) and move not in am
+
+
+def expected_moves(record, pos, legal):
+    """(bm moves, am moves) of a record as Move sets; SanError when one is bad."""
+    return ({pos.parse_san(s, legal) for s in record.bm},
+            {pos.parse_san(s, legal) for s in record.am})
+
+
+# ---------------------------------------------------------------------------
+# Engine over UCI
+
+class EngineFault(Exception):
+    pass
+
+
+class Engine:
+    def __init__(self, path, cwd):
+        self.path, self.cwd = path, cwd
+        self.proc = None
+        self.options = []
+        self.refused = []  # "info string" lines answering a setoption
+        self.name = None
+
+    def start(self):
+        try:
+            self.proc = subprocess.Popen([self.path], cwd=self.cwd, stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                         text=True, bufsize=1)
+        except OSError as e:
+            raise EngineFault(f"cannot start {self.path}: {e}") from None
+        self.lines = queue.Queue()
+        threading.Thread(target=self._pump, args=(self.proc.stdout, self.lines), daemon=True).start()
+
+    @staticmethod
+    def _pump(stream, lines):
+        for line in stream:
+            lines.put(line.rstrip("\r\n"))
+        lines.put(None)
+
+    def send(self, text):
+        try:
+            self.proc.stdin.write(text + "\n")
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            raise EngineFault(self.death("while writing")) from None
+
+    def death(self, when):
+        code = self.proc.poll()
+        if code is None:
+            try:
+                code = self.proc.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                code = "still running"
+        return f"engine crashed {when} (exit status {code})"
+
+    def read(self, deadline):
+        """The next line, None at a deadline; EngineFault when the output closes."""
+        wait = deadline - time.monotonic()
+        try:
+            line = self.lines.get(timeout=max(wait, 0.001))
+        except queue.Empty:
+            return None
+        if line is None:
+            raise EngineFault(self.death("(its output closed)"))
+        return line
+
+    def wait_for(self, word, seconds, seen=None):
+        deadline = time.monotonic() + seconds
+        while True:
+            line = self.read(deadline)
+            if line is None:
+                raise EngineFault(f"no '{word}' within {seconds:g} s")
+            if seen is not None:
+                seen(line)
+            if line.split()[:1] == [word]:
+                return
+
+    def handshake(self, search):
+        self.options = []
+        self.refused = []
+
+        def note_option(line):
+            words = line.split()
+            if words[:2] == ["option", "name"] and "type" in words:
+                self.options.append(" ".join(words[2:words.index("type")]))
+            elif words[:2] == ["id", "name"]:
+                self.name = " ".join(words[2:])
+
+        self.send("uci")
+        self.wait_for("uciok", 10, note_option)
+        self.send("setoption name OwnBook value false")
+        if search:
+            self.send(f"setoption name Search value {search}")
+        self.send("isready")
+        self.wait_for("readyok", 10, self.note_refusal)
+
+    def note_refusal(self, line):
+        if line.startswith("info string") and ("unknown" in line or "refus" in line or "invalid" in line):
+            self.refused.append(line[len("info string"):].strip())
+
+    def stop(self):
+        if self.proc is None:
+            return
+        try:
+            self.proc.stdin.write("stop\nquit\n")
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            pass
+        try:
+            self.proc.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc = None
+
+
+def parse_info(line):
+    """(time ms or None, depth or None, first pv move or None) of an info line."""
+    words = line.split()
+    found = {"time": None, "depth": None}
+    pv = None
+    i = 1
+    while i < len(words):
+        w = words[i]
+        if w in found and i + 1 < len(words):
+            try:
+                found[w] = int(words[i + 1])
+            except ValueError:
+                pass
+            i += 2
+        elif w == "pv":
+            pv = words[i + 1] if i + 1 < len(words) else None
+            break
+        elif w == "string":
+            break
+        else:
+            i += 1
+    return found["time"], found["depth"], pv
+
+
+def search_position(engine, record, ms):
+    """(bestmove text, solve-time ms or None, last depth or None); EngineFault on a fault."""
+    engine.send("ucinewgame")
+    engine.send(f"position fen {record.fen} 0 1")
+    engine.send("isready")
+    engine.wait_for("readyok", 10, engine.note_refusal)
+    engine.send(f"go movetime {ms}")
+    started = time.monotonic()
+    deadline = started + ms / 1000 + 5
+    run_move, run_start, depth = None, None, None
+    while True:
+        line = engine.read(deadline)
+        if line is None:
+            raise EngineFault(f"no bestmove within {ms} ms + 5 s")
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "info":
+            stamp, d, first = parse_info(line)
+            if d is not None:
+                depth = d
+            if first is not None:
+                if stamp is None:
+                    stamp = int((time.monotonic() - started) * 1000)
+                if first != run_move:
+                    run_move, run_start = first, stamp
+        elif words[0] == "bestmove":
+            if len(words) < 2:
+                raise EngineFault("bestmove without a move")
+            best = words[1]
+            return best, (run_start if run_move == best else None), depth
+
+
+# ---------------------------------------------------------------------------
+# Self-test
+
+SAN_CASES = [
+    # (FEN, SAN as written, coordinate move, SAN as this tool writes it)
+    ("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O", "e1g1", "O-O"),
+    ("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "0-0-0", "e1c1", "O-O-O"),
+    ("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O", "e8c8", "O-O-O"),
+    ("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O", "e8g8", "O-O"),
+    ("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "exf6", "e5f6", "exf6"),
+    ("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", "exd6 e.p.", "e5d6", "exd6"),
+    ("8/8/8/8/3pP3/8/8/4K2k b - e3 0 1", "dxe3", "d4e3", "dxe3"),
+    ("8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e8=Q", "e7e8q", "e8=Q"),
+    ("8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e8N", "e7e8n", "e8=N"),
+    ("3r4/4P3/8/8/8/8/k7/4K3 w - - 0 1", "exd8=Q", "e7d8q", "exd8=Q"),
+    ("3r4/4P3/8/8/8/8/k7/4K3 w - - 0 1", "exd8=R", "e7d8r", "exd8=R"),
+    ("4k3/8/8/8/8/8/3p4/K3R3 b - - 0 1", "dxe1=Q+", "d2e1q", "dxe1=Q+"),
+    ("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nbd2", "b1d2", "Nbd2"),
+    ("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nfd2", "f1d2", "Nfd2"),
+    ("4k3/8/8/8/8/2N5/8/2N1K3 w - - 0 1", "N1e2", "c1e2", "N1e2"),
+    ("4k3/8/8/8/8/2N5/8/2N1K3 w - - 0 1", "N3e2", "c3e2", "N3e2"),
+    ("4k3/8/8/8/8/8/8/R4RK1 w - - 0 1", "Rad1", "a1d1", "Rad1"),
+    ("4k3/8/8/8/8/8/8/R4RK1 w - - 0 1", "Rfd1", "f1d1", "Rfd1"),
+    ("4k3/8/8/R7/8/8/8/R5K1 w - - 0 1", "R1a3", "a1a3", "R1a3"),
+    ("4k3/8/8/R7/8/8/8/R5K1 w - - 0 1", "R5a3", "a5a3", "R5a3"),
+    # three queens reach e1: file and rank both needed; with two, the file will do
+    ("8/8/1k6/8/4Q2Q/8/8/K6Q w - - 0 1", "Qh4e1", "h4e1", "Qh4e1"),
+    ("8/8/1k6/8/4Q2Q/8/8/K7 w - - 0 1", "Qh4e1", "h4e1", "Qhe1"),
+    # the knight on e2 is pinned, so Nd4 needs no hint
+    ("4k3/4r3/8/8/8/1N6/4N3/4K3 w - - 0 1", "Nd4", "b3d4", "Nd4"),
+    ("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "Bb5", "f1b5", "Bb5"),
+    ("r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 2 3", "Qxf7#", "h5f7", "Qxf7#"),
+    ("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "Qxf7+!", "h5f7", "Qxf7#"),
+    ("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "Qh5", "d1h5", "Qh5"),
+    ("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "Ra8#", "a1a8", "Ra8#"),
+    ("6k1/6pp/8/8/8/8/8/R5K1 w - - 0 1", "Ra8+", "a1a8", "Ra8+"),
+    ("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e4", "e2e4", "e4"),
+    ("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e3!?", "e2e3", "e3"),
+]
+
+SAN_REFUSED = [
+    # (FEN, SAN): each must be refused
+    ("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nd2"),                 # ambiguous
+    ("4k3/8/8/8/8/8/8/R4RK1 w - - 0 1", "Rd1"),                  # ambiguous
+    ("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "Nd4"),                # pinned knight
+    ("4k3/8/8/8/8/8/8/4K2R w K - 0 1", "O-O-O"),                 # no such rook
+    ("r3k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "Nf3"),                # no knight
+    ("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "exd3"),                 # takes nothing
+    ("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e5"),                   # too far
+    ("4kr2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O"),                  # through check
+    ("4k3/8/8/R7/8/8/8/R5K1 w - - 0 1", "R5xa3"),                # takes nothing
+    ("4k3/8/8/8/8/8/8/4K2R w K - 0 1", "Kg1"),                   # castling not so written
+    ("8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e8"),                    # promotion piece missing
+    ("4k3/8/8/8/8/8/8/4K3 w - - 0 1", "Zz9"),                    # not SAN
+]
+
+PERFT_CASES = [
+    (START_FEN, 3, 8902),
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 2039),
+    ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238),
+    ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467),
+    ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486),
+    ("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 2, 2079),
+]
+
+
+def self_test(epd_path):
+    failures = []
+    for fen, depth, expected in PERFT_CASES:
+        got = perft(Position(fen), depth)
+        if got != expected:
+            failures.append(f"perft {depth} of {fen}: {got}, expected {expected}")
+    for fen, written, coordinate, canonical in SAN_CASES:
+        pos = Position(fen)
+        try:
+            move = pos.parse_san(written)
+        except SanError as e:
+            failures.append(f"{fen}: {e}")
+            continue
+        if move.uci() != coordinate:
+            failures.append(f"{fen}: {written} -> {move.uci()}, expected {coordinate}")
+        back = pos.parse_uci(coordinate)
+        if back is None or pos.san(back) != canonical:
+            failures.append(f"{fen}: {coordinate} -> {back and pos.san(back)}, expected {canonical}")
+    for fen, written in SAN_REFUSED:
+        try:
+            move = Position(fen).parse_san(written)
+            failures.append(f"{fen}: {written} was taken as {move.uci()}, should be refused")
+        except SanError:
+            pass
+    for fen, text in [("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e5"),
+                      ("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e1e2x"),
+                      ("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "0000")]:
+        if Position(fen).parse_uci(text) is not None:
+            failures.append(f"{fen}: {text} was taken as a legal move")
+    for bad in ["8/8/8/8/8/8/8/8 w - -", "4k3/8/8/8/8/8/8/4K3 x - -",
+                "4k3/8/8/8/8/8/8/4K3/8 w - -", "4k3/9/8/8/8/8/8/4K3 w - -",
+                "4k3/8/8/8/8/8/8/4K2R w - e3", "4k3/4R3/8/8/8/8/8/4K3 w - -",
+                "P3k3/8/8/8/8/8/8/4K3 w - -"]:
+        try:
+            Position(bad)
+            failures.append(f"{bad}: taken as a position")
+        except ValueError:
+            pass
+    ops = split_operations('bm Qg6 Rxf7+; am e4; id "WAC 001; x"; c0 "a b";')
+    if ops != {"bm": ["Qg6", "Rxf7+"], "am": ["e4"], "id": ["WAC 001; x"], "c0": ["a b"]}:
+        failures.append(f"EPD operations read as {ops}")
+    pos = Position("8/1p6/p5R1/k7/Prpp4/K7/1NP5/8 w - - 0 1")
+    for bm, am, played, expected in [("Rb6 Rg5+", "Rd6", "Rb6", True), ("Rb6 Rg5+", "Rd6", "Rg5+", True),
+                                     ("Rb6 Rg5+", "Rd6", "Rd6", False), ("Rb6 Rg5+", "", "Rg7", False),
+                                     ("", "Rd6", "Rg7", True), ("", "Rd6", "Rd6", False)]:
+        got = is_solved(pos.parse_san(played), {pos.parse_san(m) for m in bm.split()},
+                        {pos.parse_san(m) for m in am.split()})
+        if got != expected:
+            failures.append(f"bm {bm!r} am {am!r}: {played} judged {got}")
+    info = "info depth 7 seldepth 16 score mate 2 nodes 20469 nps 1023450 time 20 hashfull 4 pv g3g6 e6f5"
+    if parse_info(info) != (20, 7, "g3g6"):
+        failures.append(f"info line read as {parse_info(info)}")
+
+    checked = 0
+    try:
+        records = read_epd(epd_path)
+    except (OSError, ValueError) as e:
+        failures.append(str(e))
+        records = []
+    ids = [r.id for r in records]
+    duplicates = sorted({i for i in ids if ids.count(i) > 1})
+    if duplicates:
+        failures.append(f"{epd_path}: ids more than once: {', '.join(duplicates)}")
+    for r in records:
+        if not r.bm and not r.am:
+            failures.append(f"{r.id}: neither bm nor am")
+        pos = Position(r.fen)
+        legal = pos.legal_moves()
+        for written in r.bm + r.am:
+            try:
+                move = pos.parse_san(written, legal)
+            except SanError as e:
+                failures.append(f"{r.id}: {e}")
+                continue
+            checked += 1
+            mine = pos.san(move, legal)
+            # the file's move must be written as here (a check sign may be left out)
+            if written.rstrip("!?") not in (mine, mine.rstrip("+#")):
+                failures.append(f"{r.id}: {written} is {mine} here")
+    for f in failures:
+        print("FAIL", f)
+    print(f"self-test: {len(PERFT_CASES)} perft counts, {len(SAN_CASES)} SAN cases, "
+          f"{len(SAN_REFUSED)} refusals, {len(records)} positions of {epd_path} "
+          f"with {checked} bm/am moves: {'FAILED' if failures else 'all passed'}")
+    return 1 if failures else 0
+
+
+# ---------------------------------------------------------------------------
+# The test
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Tactics test over UCI: the share of EPD positions solved.")
+    parser.add_argument("--engine", default="build/tarvolen", help="engine binary (default build/tarvolen)")
+    parser.add_argument("--search", choices=["Classic", "Strong"],
+                        help="send 'setoption name Search value ...' (default: not sent)")
+    parser.add_argument("--ms", type=int, default=1000, help="search time per position in ms (default 1000)")
+    parser.add_argument("--epd", default=os.path.join(here, "wac.epd"), help="positions (default tools/wac.epd)")
+    parser.add_argument("--first", type=int, help="only the first K positions (of --ids, if given)")
+    parser.add_argument("--ids", help="only these ids, comma-separated (e.g. WAC.001,WAC.002)")
+    parser.add_argument("--cwd", default=".", help="folder the engine runs in (default the current one)")
+    parser.add_argument("--out", help="write the report to this file as well")
+    parser.add_argument("--self-test", action="store_true", help="check the move conversion and the EPD file")
+    args = parser.parse_args()
+
+    if args.self_test:
+        return self_test(args.epd)
+    if args.ms <= 0:
+        parser.error("--ms must be positive")
+
+    try:
+        records = read_epd(args.epd)
+    except (OSError, ValueError) as e:
+        print(f"error: {e}", file=sys.stderr)
+        return 2
+    if args.ids:
+        wanted = [i.strip() for i in args.ids.split(",") if i.strip()]
+        by_id = {r.id: r for r in records}
+        missing = [i for i in wanted if i not in by_id]
+        if missing:
+            print(f"error: not in {args.epd}: {', '.join(missing)}", file=sys.stderr)
+            return 2
+        records = [by_id[i] for i in wanted]
+    if args.first is not None:
+        records = records[:max(args.first, 0)]
+    if not records:
+        print("error: no positions chosen", file=sys.stderr)
+        return 2
+
+    # Every expected move must be read before the engine is started.
+    prepared = []
+    for r in records:
+        pos = Position(r.fen)
+        legal = pos.legal_moves()
+        try:
+            bm, am = expected_moves(r, pos, legal)
+        except SanError as e:
+            print(f"error: {r.id}: {e}", file=sys.stderr)
+            return 2
+        expected = " ".join((["bm"] + r.bm if r.bm else []) + (["am"] + r.am if r.am else []))
+        prepared.append((r, pos, legal, bm, am, expected))
+
+    engine_path = os.path.abspath(args.engine) if os.sep in args.engine else args.engine
+    report_lines = []
+    out = open(args.out, "w", encoding="utf-8") if args.out else None
+
+    def say(text):
+        print(text, flush=True)
+        report_lines.append(text)
+        if out:
+            out.write(text + "\n")
+            out.flush()
+
+    engine = Engine(engine_path, os.path.abspath(args.cwd))
+    search_note = "not chosen (engine default)"
+
+    def start_engine():
+        engine.start()
+        engine.handshake(args.search)
+
+    try:
+        start_engine()
+    except EngineFault as e:
+        print(f"error: {e}", file=sys.stderr)
+        engine.stop()
+        return 2
+    if args.search:
+        refused = [line for line in engine.refused if "Search" in line or args.search in line]
+        listed = "Search" in engine.options
+        if refused or not listed:
+            why = refused[0] if refused else "the engine lists no Search option"
+            if args.search != "Classic":
+                print(f"error: Search={args.search} not taken: {why}", file=sys.stderr)
+                engine.stop()
+                return 2
+            search_note = f"Classic (refused: {why}; the engine's only search ran)"
+        else:
+            search_note = args.search
+
+    say(f"{'id':<9} {'engine':<9} {'expected':<24} {'solved':<6} {'time':>7} {'depth':>5}")
+    solved = faults = 0
+    begun = time.monotonic()
+    for r, pos, legal, bm, am, expected in prepared:
+        try:
+            best, solve_ms, depth = search_position(engine, r, args.ms)
+        except EngineFault as e:
+            faults += 1
+            say(f"{r.id:<9} FAULT: {e}")
+            engine.stop()
+            try:
+                start_engine()
+            except EngineFault as e2:
+                say(f"FAULT: the engine could not be started again: {e2}")
+                break
+            continue
+        move = pos.parse_uci(best, legal)
+        if move is None:
+            faults += 1
+            say(f"{r.id:<9} FAULT: illegal move {best} (position {r.fen})")
+            continue
+        ok = is_solved(move, bm, am)
+        solved += ok
+        shown = "-" if not ok or solve_ms is None else f"{solve_ms} ms"
+        say(f"{r.id:<9} {pos.san(move, legal):<9} {expected:<24} {'yes' if ok else 'no':<6} "
+            f"{shown:>7} {depth if depth is not None else '-':>5}")
+    engine.stop()
+    total = len(prepared)
+    elapsed = time.monotonic() - begun
+    say("")
+    say(f"solved: {solved}/{total} ({100.0 * solved / total:.1f}%)" + (f", faults: {faults}" if faults else ""))
+    say(f"engine: {engine_path}" + (f" ({engine.name})" if engine.name else ""))
+    say(f"search: {search_note}")
+    say(f"time per position: {args.ms} ms; positions: {args.epd}; total time: {elapsed:.1f} s")
+    if out:
+        out.close()
+    return 2 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
