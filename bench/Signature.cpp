@@ -2,8 +2,11 @@
 // by fresh engines.  The total node count is the search's signature: a pure
 // speed-up leaves it unchanged; a change of behaviour states the new one.
 //
-// Usage: tarvolen_signature [depth]        (default 7)
-//        tarvolen_signature --expect FILE
+// Usage: tarvolen_signature [--search strong] [depth]        (default 7)
+//        tarvolen_signature [--search strong] --expect FILE
+//
+// The classic search is measured unless "--search strong" asks for the
+// strong one, whose signature is pinned in a file of its own.
 //
 // With --expect the program searches every depth listed in FILE (lines
 // "depth nodes"; '#' starts a comment) and fails, naming the depth, the
@@ -86,7 +89,7 @@ void PrintPosition(int index, const Result& r) {
 
 // Searches every position at the depth, each by a fresh engine.
 
-bool SearchAll(int depth, std::vector<Result>& results, bool printEach) {
+bool SearchAll(int depth, SearchKind search, std::vector<Result>& results, bool printEach) {
     results.clear();
     for (const char* fen : Positions) {
         testing::ScriptedConsole console;
@@ -97,6 +100,7 @@ bool SearchAll(int depth, std::vector<Result>& results, bool printEach) {
         auto assembly = std::make_unique<EngineAssembly>(console, clock, random);
         Engine* engine = &assembly->engine;
         if (!engine->StartUp()) return false;
+        engine->settings.Search = search;
         auto command = [&](const std::string& line) {
             engine->front.InputLine.assign(line);
             engine->InterpretLine();
@@ -158,13 +162,13 @@ bool ReadPins(const char* path, std::vector<Pin>& pins) {
     return true;
 }
 
-int CheckPins(const char* path) {
+int CheckPins(const char* path, SearchKind search) {
     std::vector<Pin> pins;
     if (!ReadPins(path, pins)) return 2;
     int mismatches = 0;
     std::vector<Result> results;
     for (const Pin& pin : pins) {
-        if (!SearchAll(pin.depth, results, false)) return 1;
+        if (!SearchAll(pin.depth, search, results, false)) return 1;
         const std::uint64_t total = Total(results);
         std::printf("Depth %d\nBench: %llu\n", pin.depth, static_cast<unsigned long long>(total));
         if (total != pin.nodes) {
@@ -191,17 +195,28 @@ int CheckPins(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "--expect") {
-        if (argc != 3) {
-            std::fprintf(stderr, "Usage: tarvolen_signature --expect FILE\n");
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    SearchKind search = SearchKind::Classic;
+    if (args.size() >= 2 && args[0] == "--search") {
+        if (args[1] == "strong") {
+            search = SearchKind::Strong;
+        } else if (args[1] != "classic") {
+            std::fprintf(stderr, "Signature: unknown search \"%s\" (classic or strong)\n", argv[2]);
             return 2;
         }
-        return CheckPins(argv[2]);
+        args.erase(args.begin(), args.begin() + 2);
     }
-    const int depth = argc > 1 ? std::atoi(argv[1]) : 7;
+    if (!args.empty() && args[0] == "--expect") {
+        if (args.size() != 2) {
+            std::fprintf(stderr, "Usage: tarvolen_signature [--search classic|strong] --expect FILE\n");
+            return 2;
+        }
+        return CheckPins(std::string(args[1]).c_str(), search);
+    }
+    const int depth = !args.empty() ? std::atoi(std::string(args[0]).c_str()) : 7;
     const auto start = std::chrono::steady_clock::now();
     std::vector<Result> results;
-    if (!SearchAll(depth, results, true)) return 1;
+    if (!SearchAll(depth, search, results, true)) return 1;
     const std::uint64_t total = Total(results);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Total nodes: %llu\nTime: %.2f s\nNodes/second: %.0f\nBench: %llu\n",

@@ -127,6 +127,13 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
             out.line(ShortText("Settings changed: Kibitzing turned on to mode ").append(value).view());
         }
     }
+    if (HasKey(line, "sea")) {
+        out.line(line.view());
+        if (value == '1') {
+            settings.Search = SearchKind::Strong;
+            out.line("Settings changed: Strong search is turned on.");
+        }
+    }
     if (HasKey(line, "vid")) out.line(line.view());
 }
 

@@ -96,6 +96,15 @@ UciFrontEnd::UciFrontEnd(Console& console, Clock&, Random& random, TextFiles fil
     : console_(console), random_(random), files_(std::move(files)), settings_(parts.settings), game_(parts.game),
       hash_(parts.hash), driver_(parts.driver), bookAvailable_(start.bookAvailable) {
     driver_.SetReporter(*this);
+    driver_.SetInterrupt(*this);
+}
+
+bool UciFrontEnd::InterruptRequested() {
+    // A node limit reached, or a command waiting: the search hands control
+    // back so that the run loop sees to it.  Once the input has ended no
+    // command can come.
+    if (nodeLimit_ != 0 && driver_.state().NodeCount >= nodeLimit_) return true;
+    return !inputEnded_ && console_.lineWaiting();
 }
 
 namespace {
@@ -209,6 +218,8 @@ void UciFrontEnd::Identify() {
                        " var Normal var Speculative var Very speculative");
     console_.writeLine(std::string("option name Vary Moves type check default ") +
                        (settings_.VaryMoves ? "true" : "false"));
+    console_.writeLine(std::string("option name Search type combo default ") +
+                       (settings_.Search == SearchKind::Strong ? "Strong" : "Classic") + " var Classic var Strong");
     console_.writeLine("uciok");
 }
 
@@ -302,6 +313,13 @@ void UciFrontEnd::SetOption(std::string_view rest) {
         if (SameWords(name, "OwnBook")) ownBook_ = on;
         if (SameWords(name, "Ponder")) ponderOption_ = on;
         if (SameWords(name, "Vary Moves")) settings_.VaryMoves = on;
+    } else if (SameWords(name, "Search")) {
+        if (SameWords(value, "Classic"))
+            settings_.Search = SearchKind::Classic;
+        else if (SameWords(value, "Strong"))
+            settings_.Search = SearchKind::Strong;
+        else
+            Say("refused Search value: " + value);
     } else if (SameWords(name, "Style")) {
         if (SameWords(value, "Normal"))
             settings_.SpeculativeStyle = 2;

@@ -28,7 +28,7 @@ struct UciStart {
     bool bookAvailable = false;  // the opening book was found at start-up
 };
 
-class UciFrontEnd final : public SearchReporter {
+class UciFrontEnd final : public SearchReporter, private SearchInterrupt {
 public:
     UciFrontEnd(Console& console, Clock& clock, Random& random, TextFiles files, const EngineParts& parts,
                 UciStart start);
@@ -51,6 +51,7 @@ public:
     void ReportIteration(const IterationRecord& record) override;
 
 private:
+    bool InterruptRequested() override;
     void Identify();
     // Reads the lines already waiting into the inbox, without blocking.
     void ReadWaitingLines();

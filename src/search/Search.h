@@ -53,6 +53,15 @@ public:
     virtual void ReportIteration(const IterationRecord& record) = 0;
 };
 
+// Asked by a search that runs long between its checkpoints: true when the
+// front end has something to attend to now (a command waiting, a node limit
+// reached), so that the search hands control back at once.
+class SearchInterrupt {
+public:
+    virtual ~SearchInterrupt() = default;
+    virtual bool InterruptRequested() = 0;
+};
+
 // Told, with the ply stack as it stands, whenever the root result changes;
 // the search driver turns that into an iteration record.
 class RootObserver {

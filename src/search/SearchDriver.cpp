@@ -1,5 +1,6 @@
 #include "search/SearchDriver.h"
 
+#include <algorithm>
 #include <array>
 
 #include "eval/Evaluate.h"
@@ -35,7 +36,7 @@ int PieceMaterial(const Position& pos, bool top) {
 SearchDriver::SearchDriver(Position& pos, HashTable& hash, EvalState& eval, const SearchOptions& options,
                            Clock& clock, Random& random)
     : pos_(pos), hash_(hash), eval_(eval), options_(options), clock_(clock), random_(random),
-      context_{pos, s_, hash, eval, options, *this} {}
+      context_{pos, s_, hash, eval, options, *this}, strong_(pos, s_, hash, eval, options, *this, *this) {}
 
 // ---------------------------------------------------------------------------
 // Games and turns
@@ -54,11 +55,13 @@ void SearchDriver::ClearPlyStack() {
 
 void SearchDriver::ForgetLine() {
     ClearPlyStack();
+    strong_.Forget();
     hash_.clear();
 }
 
 void SearchDriver::NewGame() {
     ClearPlyStack();
+    strong_.Forget();
     eval_.Pawns.clear();
     s_.NodeCount = 0;
     s_.QuiescenceCount = 0;
@@ -79,7 +82,9 @@ void SearchDriver::MeasureElapsed() { elapsed_ = clock_.hundredths() - turnClock
 
 void SearchDriver::StartTurn() {
     s_.SpeedReference = 0;
+    s_.SpeedNodes = 0;
     s_.Score = 0;
+    turnTimeKnown_ = false;
 }
 
 void SearchDriver::EndTurn(bool bookMove) {
@@ -262,6 +267,11 @@ bool SearchDriver::PrepareRoot() {
     s.StaticRootScore = s.Score;
     s.SearchMoveIndex[1] = 0;
     s.ChildReturned[1] = false;
+    if (StrongActive()) {
+        // The strong search starts from one ply.
+        s.IterationDepth = s.Horizon = s.NominalHorizon = 1;
+        strong_.StartTurn();
+    }
     return true;
 }
 
@@ -269,6 +279,10 @@ bool SearchDriver::PrepareRoot() {
 // Slices and checkpoints
 
 void SearchDriver::RunSlice() {
+    if (StrongActive()) {
+        s_.RootFinished = strong_.RunIteration();
+        return;
+    }
     s_.ReturnCounter = 0;
     s_.ResumePly = 1;
     RunSearchSteps(context_);
@@ -276,13 +290,58 @@ void SearchDriver::RunSlice() {
 
 bool SearchDriver::Checkpoint(bool bookMove, const TimeControl& time, std::int16_t engineMoveCount) {
     if (!bookMove) {
-        SpeedLimitWait();
-        if (s_.RootFinished) EndIteration(context_, time.FixedDepth, elapsed_);
-        s_.TimeLimit = ComputeTimeLimit(
-            TimeLimitInputs{time, options_, engineMoveCount, pos_.TopInCheck[1], pos_.LastMoveIndex[1]}, s_);
+        const TimeLimitInputs inputs{time, options_, engineMoveCount, pos_.TopInCheck[1], pos_.LastMoveIndex[1]};
+        if (StrongActive()) {
+            turnTime_ = &time;
+            turnMoveCount_ = engineMoveCount;
+            turnTimeKnown_ = true;
+            s_.TimeLimit = ComputeTimeLimit(inputs, s_);
+            if (s_.RootFinished) EndStrongIteration(time);
+        } else {
+            SpeedLimitWait();
+            if (s_.RootFinished) EndIteration(context_, time.FixedDepth, elapsed_);
+        }
+        s_.TimeLimit = ComputeTimeLimit(inputs, s_);
     }
     MeasureElapsed();
     return elapsed_ > s_.TimeLimit || s_.IterationDepth > MaxIterationDepth || s_.StopSearch;
+}
+
+void SearchDriver::EndStrongIteration(const TimeControl& time) {
+    MeasureElapsed();
+    const int depth = s_.IterationDepth;
+    if (time.FixedDepth > 0 && depth >= time.FixedDepth) s_.StopSearch = true;
+    // A single legal move needs no deep search.
+    if (pos_.LastMoveIndex[1] == 0 && depth >= 4 && time.FixedDepth == 0 && !options_.HumanDelay) s_.StopSearch = true;
+    // A mate closer than the depth searched will not change.
+    const int score = s_.Score;
+    if ((score < -MateScoreBound && score + 31999 < depth) || (score > MateScoreBound && 31998 - score < depth)) {
+        if ((elapsed_ > 100 && !options_.HumanDelay) || (elapsed_ > 200 && options_.HumanDelay)) s_.StopSearch = true;
+    }
+    // Playing on the clock, an iteration started after half the time
+    // would seldom finish: stop here instead.
+    if (time.ClockReceived && !options_.HumanDelay && elapsed_ > s_.TimeLimit / 2) s_.StopSearch = true;
+    s_.IterationDepth += 1;
+    s_.Horizon = s_.NominalHorizon = s_.IterationDepth;
+    s_.PreviousScore = s_.Score;
+    s_.WindowState = WindowFailure::None;
+    s_.RootFinished = false;
+}
+
+bool SearchDriver::StopNow() {
+    if (options_.SpeedLimitMode != SpeedLimitOff &&
+        s_.NodeCount >= static_cast<std::uint64_t>(options_.SpeedLimit) + s_.SpeedNodes) {
+        SpeedLimitWait();
+        s_.SpeedNodes = s_.NodeCount;
+    }
+    MeasureElapsed();
+    if (turnTimeKnown_) {
+        s_.TimeLimit = ComputeTimeLimit(TimeLimitInputs{*turnTime_, options_, turnMoveCount_, pos_.TopInCheck[1],
+                                                        pos_.LastMoveIndex[1]},
+                                        s_);
+        if (elapsed_ > s_.TimeLimit) return true;
+    }
+    return interrupt_ != nullptr && interrupt_->InterruptRequested();
 }
 
 void SearchDriver::SpeedLimitWait() {
@@ -320,7 +379,13 @@ void SearchDriver::RootResultChanged() {
         const int n = score < 0 ? (score + RootBound) / 2 : (RootBound - score) / 2;
         limit = score < 0 ? 2 * n + 1 : 2 * n;
     }
-    ReadExpectedLine(record, limit, boundMark);
+    if (StrongActive()) {
+        const int length = std::min(strong_.LineLength(), static_cast<int>(record.line.size()));
+        for (int k = 0; k < length; ++k) record.line[static_cast<std::size_t>(k)] = strong_.LineAt(k);
+        record.lineLength = length;
+    } else {
+        ReadExpectedLine(record, limit, boundMark);
+    }
     reporter_->ReportIteration(record);
 }
 

@@ -16,6 +16,7 @@
 #include "search/Search.h"
 #include "search/SearchOptions.h"
 #include "search/SearchState.h"
+#include "search/StrongSearch.h"
 #include "search/TimeManagement.h"
 
 namespace tarvolen {
@@ -24,7 +25,7 @@ namespace tarvolen {
 // clock says.
 inline constexpr std::uint8_t MaxIterationDepth = 40;
 
-class SearchDriver final : private RootObserver {
+class SearchDriver final : private RootObserver, private StopPoll {
 public:
     SearchDriver(Position& pos, HashTable& hash, EvalState& eval, const SearchOptions& options, Clock& clock,
                  Random& random);
@@ -32,6 +33,10 @@ public:
     SearchDriver& operator=(const SearchDriver&) = delete;
 
     void SetReporter(SearchReporter& reporter) { reporter_ = &reporter; }
+    // A front end that must answer commands while the engine thinks: the
+    // strong search, which runs a whole iteration in one slice, asks it
+    // now and then and hands control back when it says so.
+    void SetInterrupt(SearchInterrupt& interrupt) { interrupt_ = &interrupt; }
 
     // A new game: the ply stack's killers and markers cleared, the turn
     // counters reset, both tables cleared, and the evaluation's random
@@ -88,6 +93,13 @@ public:
     SearchState& state() { return s_; }
 
 private:
+    bool StrongActive() const { return options_.Search == SearchKind::Strong; }
+    // The strong search's question while it runs: the time limit, the
+    // front end's interrupt, the speed limitation's pauses.
+    bool StopNow() override;
+    // The end of a complete iteration of the strong search: the stop rules,
+    // then the next depth.
+    void EndStrongIteration(const TimeControl& time);
     // Every ply's killers, markers and flags as at a new game.
     void ClearPlyStack();
     void RootResultChanged() override;
@@ -104,8 +116,15 @@ private:
     Clock& clock_;
     Random& random_;
     SearchReporter* reporter_ = nullptr;
+    SearchInterrupt* interrupt_ = nullptr;
     SearchState s_;
     SearchContext context_;
+    StrongSearch strong_;
+    // The time control and move count of this turn's last checkpoint; the
+    // strong search keeps to the time limit only once it is known.
+    const TimeControl* turnTime_ = nullptr;
+    std::int16_t turnMoveCount_ = 0;
+    bool turnTimeKnown_ = false;
     std::int64_t turnClock_ = 0;
     std::int64_t elapsed_ = 0;
 };

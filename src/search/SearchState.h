@@ -127,6 +127,7 @@ struct SearchState {
     // --- time ---------------------------------------------------------------
     std::int64_t TimeLimit = 0;
     std::int64_t SpeedReference = 0;
+    std::uint64_t SpeedNodes = 0;  // the node count at the strong search's last pause
     std::uint8_t ThinkFactor = 75;
 };
 

@@ -45,6 +45,7 @@ const std::vector<std::string> Handshake{
     "option name Ponder type check default false",
     "option name Style type combo default Normal var Normal var Speculative var Very speculative",
     "option name Vary Moves type check default false",
+    "option name Search type combo default Classic var Classic var Strong",
     "uciok",
 };
 
@@ -73,11 +74,12 @@ TEST(UciSession, HandshakeThenNothingButProtocolLines) {
 }
 
 TEST(UciSession, ConfiguredSettingsAreTheOptionDefaults) {
-    const auto lines = UciReply("uci\nquit\n", "ht 16\nspe 1\nvar 1\n");
+    const auto lines = UciReply("uci\nquit\n", "ht 16\nspe 1\nvar 1\nsea 1\n");
     ASSERT_EQ(lines.size(), Handshake.size());
     EXPECT_EQ(lines[2], "option name Hash type spin default 16 min 4 max 64");
     EXPECT_EQ(lines[6], "option name Style type combo default Speculative var Normal var Speculative var Very speculative");
     EXPECT_EQ(lines[7], "option name Vary Moves type check default true");
+    EXPECT_EQ(lines[8], "option name Search type combo default Strong var Classic var Strong");
 }
 
 struct RefusalCase {

@@ -1,0 +1,715 @@
+#include "search/StrongSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "eval/Evaluate.h"
+#include "position/Attacks.h"
+#include "position/Generate.h"
+#include "position/MakeMove.h"
+#include "position/MoveScan.h"
+#include "position/StaticExchange.h"
+
+namespace tarvolen {
+
+namespace {
+
+constexpr int SideIndex(Side s) { return s == Side::Top ? 0 : 1; }
+
+// Scores are from the side to move's view inside the search; the table
+// and the reports keep the top side's.
+template <Side S>
+constexpr int TopView(int score) {
+    return S == Side::Top ? score : -score;
+}
+
+// The score of a side that is mated at 'ply', from its own view: the same
+// values the classic search gives (a mate found sooner scores higher).
+template <Side S>
+constexpr int MatedAt(int ply) {
+    return S == Side::Top ? ply - 32001 : ply - 32000;
+}
+
+// Move ordering bands; quiet moves score their history, which stays far
+// inside the band between killers and losing captures.
+constexpr int TableMoveScore = 1 << 30;
+constexpr int GoodCaptureScore = 1 << 28;
+constexpr int KillerScore = 1 << 27;
+constexpr int LosingCaptureScore = -(1 << 28);
+constexpr int UnderPromotionScore = -(1 << 29);
+constexpr int HistoryLimit = 16384;
+
+// Margins, in centipawns, of the pruning near the leaves.
+constexpr int ReverseFutilityMargin = 85;  // per ply of depth
+constexpr int ReverseFutilityDepth = 6;
+constexpr int FutilityBase = 60;
+constexpr int FutilityPerPly = 80;
+constexpr int FutilityDepth = 4;
+constexpr int LateMoveDepth = 3;
+constexpr std::array<int, LateMoveDepth + 1> LateMoveCount{0, 5, 8, 13};
+constexpr int DeltaMargin = 200;
+// Null move: the side must keep more than this in pieces (knights and
+// bishops 3, rooks 5, queens 9) to try it without verification.
+constexpr int NullMoveVerifyUnits = 8;
+constexpr int NullMoveVerifyDepth = 10;
+
+// Late move reductions by depth and move number: 0.75 + ln d x ln m / 2.25.
+constexpr int ReductionSize = 64;
+struct ReductionTable {
+    std::array<std::array<std::uint8_t, ReductionSize>, ReductionSize> plies{};
+    ReductionTable() {
+        for (int d = 1; d < ReductionSize; ++d)
+            for (int m = 1; m < ReductionSize; ++m)
+                plies[d][m] = static_cast<std::uint8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+    }
+};
+const ReductionTable Reductions;
+
+int Reduction(int depth, int moveNumber) {
+    return Reductions.plies[std::min(depth, ReductionSize - 1)][std::min(moveNumber, ReductionSize - 1)];
+}
+
+template <Side S>
+constexpr PlyArray<std::uint8_t> Position::*InCheckOf = SideTraits<S>::InCheck;
+
+template <Side S>
+bool IsPromotionMove(const Board& b, int from, int to) {
+    return b[from] == SideTraits<S>::Pawn && SideTraits<S>::OnPromotionRow(to);
+}
+
+// A pawn's diagonal step: a capture, en passant when the square is empty.
+template <Side S>
+bool IsPawnDiagonal(const Board& b, int from, int to) {
+    using T = SideTraits<S>;
+    return b[from] == T::Pawn && (to - from == T::CaptureFirst || to - from == T::CaptureSecond);
+}
+
+template <Side S>
+bool IsUnderPromotion(std::uint8_t promotion) {
+    using T = SideTraits<S>;
+    return promotion == T::Knight || promotion == T::Bishop || promotion == T::Rook;
+}
+
+}  // namespace
+
+StrongSearch::StrongSearch(Position& pos, SearchState& s, HashTable& hash, EvalState& eval,
+                           const SearchOptions& options, RootObserver& observer, StopPoll& poll)
+    : pos_(pos), s_(s), hash_(hash), eval_(eval), options_(options), observer_(observer), poll_(poll) {}
+
+void StrongSearch::Forget() {
+    for (auto& side : history_)
+        for (auto& row : side) row.fill(0);
+    for (auto& row : counter_) row.fill(NoMove);
+    for (auto& pair : killers_) pair.fill(NoMove);
+}
+
+void StrongSearch::StartTurn() {
+    lastScore_ = s_.Score;
+    rootLineLength_ = 0;
+    reported_ = Reported{};
+    // The killers of the last turn stand two plies off now.
+    for (int p = 1; p + 2 < PlyCount; ++p) killers_[p] = killers_[p + 2];
+    // Old history counts for less.
+    for (auto& side : history_)
+        for (auto& row : side)
+            for (int& h : row) h /= 2;
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+bool StrongSearch::CountNode(int ply, bool quiescence) {
+    s_.NodeCount += 1;
+    if (quiescence) s_.QuiescenceCount += 1;
+    if (ply > s_.MaxPlyReached) s_.MaxPlyReached = static_cast<std::uint8_t>(ply);
+    if ((s_.NodeCount & pollMask_) == 0 && poll_.StopNow()) aborted_ = true;
+    return aborted_;
+}
+
+template <Side S>
+int StrongSearch::StaticEval(int ply) {
+    pos_.CurrentPly = static_cast<std::uint8_t>(ply);
+    eval_.LazyUpper = InfiniteScore;
+    eval_.LazyLower = -InfiniteScore;
+    return TopView<S>(Evaluate(pos_, eval_, options_));
+}
+
+template <Side S>
+int StrongSearch::LazyEval(int ply, int alpha, int beta) {
+    pos_.CurrentPly = static_cast<std::uint8_t>(ply);
+    const int low = S == Side::Top ? alpha : -beta;
+    const int high = S == Side::Top ? beta : -alpha;
+    eval_.LazyLower = static_cast<std::int16_t>(std::clamp(low, -static_cast<int>(InfiniteScore), static_cast<int>(InfiniteScore)));
+    eval_.LazyUpper = static_cast<std::int16_t>(std::clamp(high, -static_cast<int>(InfiniteScore), static_cast<int>(InfiniteScore)));
+    return TopView<S>(Evaluate(pos_, eval_, options_));
+}
+
+template <Side S>
+void StrongSearch::ComputeKey(int ply) {
+    const Position& pos = pos_;
+    sums_[ply] = UpdatedKeySums(sums_[ply - 1], pos.SquareBackup.data() + Position::BackupIndex(0, ply - 1),
+                                pos.SearchBoard, pos.Flipped);
+    const HashKey key = KeyFromSums(sums_[ply], hash_.HashEntries, S == Side::Top ? 1 : 0, pos.CastleRights[ply],
+                                    pos.EpFile[ply], pos.Flipped);
+    key_[ply] = key.key;
+    lock_[ply] = key.lock;
+    check_[ply] = key.check;
+}
+
+// A draw by the fifty-move rule, or a repetition: of a position on the
+// path since the root, or of one the game reached twice before the root.
+template <Side S>
+bool StrongSearch::IsDraw(int ply) const {
+    const int reversible = reversible_[ply];
+    if (reversible >= 100) return true;
+    const std::uint32_t key = key_[ply];
+    const std::uint16_t lock = lock_[ply];
+    for (int q = ply - 4; q >= 1 && ply - q <= reversible; q -= 2)
+        if (key_[q] == key && lock_[q] == lock) return true;
+    // Earlier positions of the game can come back only while nothing
+    // irreversible has happened on the path.
+    if (reversible < ply - 1 + pos_.HalfmoveClock) return false;
+    int seen = 0;
+    // The game's positions with the same side to move: the root's side
+    // moved at every second entry before the newest, which is the root.
+    for (int k = pos_.HalfmoveClock - (S == Side::Top ? 2 : 1); k >= 0; k -= 2)
+        if (pos_.PositionHistory[k].key == key && pos_.PositionHistory[k].lock == lock) ++seen;
+    return seen >= 2;
+}
+
+// Knights and bishops 3, rooks 5, queens 9.
+template <Side S>
+int StrongSearch::PieceUnits() const {
+    using T = SideTraits<S>;
+    int units = 0;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const PieceCode code = pos_.SearchBoard[SquareAt(row, column)];
+            if (code == T::Knight || code == T::Bishop) units += 3;
+            if (code == T::Rook) units += 5;
+            if (code == T::Queen) units += 9;
+        }
+    }
+    return units;
+}
+
+// After side S's move from 'from' to 'to' at 'ply': whether its own king is
+// attacked.  A side not in check exposes its king only along the line
+// through a square the move emptied (the from-square, or the square of a
+// pawn taken en passant), unless the king itself moved.
+template <Side S>
+bool StrongSearch::LeavesKingAttacked(int ply, int from, int to, bool inCheck) const {
+    using T = SideTraits<S>;
+    constexpr Side O = Opposite(S);
+    const Board& b = pos_.SearchBoard;
+    const int king = (pos_.*T::KingSquare)[ply + 1];
+    if (inCheck || b[to] == T::King || !shortTests_) return AttackedBy<O>(b, king) != 0;
+    if (SliderAttacksThrough<O>(b, king, from) != 0) return true;
+    if (b[to] == T::Pawn && (to - from == T::CaptureFirst || to - from == T::CaptureSecond))
+        return SliderAttacksThrough<O>(b, king, to - T::Forward) != 0;
+    return false;
+}
+
+// Makes the move of 'slot' at 'ply'.  False (with the move taken back) when
+// it leaves the mover's king attacked; otherwise the next ply's check flags
+// are set and the move noted.
+template <Side S>
+bool StrongSearch::ArriveAfterMove(int ply, int slot, bool inCheck) {
+    using T = SideTraits<S>;
+    constexpr Side O = Opposite(S);
+    Position& pos = pos_;
+    const int from = pos.Moves.from(slot, ply), to = pos.Moves.to(slot, ply);
+    const PieceCode moving = pos.SearchBoard[from];
+    const bool irreversible = moving == T::Pawn || pos.SearchBoard[to] != Empty;
+    MakeMoveOf<S>(pos, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
+    if (LeavesKingAttacked<S>(ply, from, to, inCheck)) {
+        UnmakeMove(pos, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
+        return false;
+    }
+    const Board& b = pos.SearchBoard;
+    const int enemyKing = (pos.*SideTraits<O>::KingSquare)[ply + 1];
+    const std::uint8_t check = shortTests_ ? MoveGivesCheck<S>(b, enemyKing, from, to) : AttackedBy<S>(b, enemyKing);
+    (pos.*SideTraits<O>::InCheck)[ply + 1] = check;
+    (pos.*T::InCheck)[ply + 1] = 0;
+    reversible_[ply + 1] = irreversible ? 0 : reversible_[ply] + 1;
+    played_[ply] = MovePair{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+    playedPiece_[ply] = b[to];
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Move ordering
+
+template <Side S>
+void StrongSearch::ScoreMoves(int ply, int last, MovePair tableMove) {
+    const Board& b = pos_.SearchBoard;
+    const MovePair killer1 = killers_[ply][0], killer2 = killers_[ply][1];
+    MovePair counter = NoMove;
+    if (ply > 1 && playedPiece_[ply - 1] != Empty) counter = counter_[playedPiece_[ply - 1]][played_[ply - 1].to];
+    const auto& history = history_[SideIndex(S)];
+    for (int i = 0; i <= last; ++i) {
+        const int from = pos_.Moves.from(i, ply), to = pos_.Moves.to(i, ply);
+        const MovePair move{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+        const bool promotion = IsPromotionMove<S>(b, from, to);
+        const bool under = promotion && IsUnderPromotion<S>(pos_.Moves.promotion(i, ply));
+        int score = 0;
+        if (move == tableMove && !under) {
+            score = TableMoveScore;
+        } else if (under) {
+            score = UnderPromotionScore + (pos_.Moves.promotion(i, ply) == SideTraits<S>::Knight ? 1 : 0);
+        } else if (b[to] != Empty || IsPawnDiagonal<S>(b, from, to) || promotion) {
+            const int victim = b[to] != Empty ? ExchangeValue(b[to]) : (promotion ? 0 : ExchangeValue(TopPawn));
+            const int mover = ExchangeValue(b[from]);
+            const bool winning = promotion || mover <= victim || StaticExchange(b, from, to) >= 0;
+            score = (winning ? GoodCaptureScore : LosingCaptureScore) + 64 * victim - mover / 10 +
+                    (promotion ? 64 * ExchangeValue(TopQueen) : 0);
+        } else if (move == killer1) {
+            score = KillerScore + 2;
+        } else if (move == killer2) {
+            score = KillerScore + 1;
+        } else if (move == counter) {
+            score = KillerScore;
+        } else {
+            score = history[from][to];
+        }
+        moveScore_[ply][i] = score;
+    }
+}
+
+// Captures of the quiescence search: the biggest victim first, the
+// cheapest taker first among equal victims.
+template <Side S>
+void StrongSearch::ScoreCaptures(int ply, int last) {
+    const Board& b = pos_.SearchBoard;
+    for (int i = 0; i <= last; ++i) {
+        const int from = pos_.Moves.from(i, ply), to = pos_.Moves.to(i, ply);
+        const int victim = b[to] != Empty ? ExchangeValue(b[to]) : (IsPawnDiagonal<S>(b, from, to) ? 100 : 0);
+        const int promotion = IsPromotionMove<S>(b, from, to) ? ExchangeValue(TopQueen) : 0;
+        moveScore_[ply][i] = 64 * (victim + promotion) - ExchangeValue(b[from]) / 10;
+    }
+}
+
+void StrongSearch::PickNext(int ply, int n, int last) {
+    auto& scores = moveScore_[ply];
+    int best = n;
+    for (int i = n + 1; i <= last; ++i)
+        if (scores[i] > scores[best]) best = i;
+    if (best == n) return;
+    std::swap(scores[n], scores[best]);
+    MoveList& moves = pos_.Moves;
+    std::swap(moves.from(n, ply), moves.from(best, ply));
+    std::swap(moves.to(n, ply), moves.to(best, ply));
+    std::swap(moves.promotion(n, ply), moves.promotion(best, ply));
+}
+
+// A quiet move refuted the node: it becomes a killer and the counter move
+// of the move before it, its history rises and that of the quiet moves
+// tried before it falls.
+template <Side S>
+void StrongSearch::RewardQuiet(int ply, int depth, MovePair move, const MovePair* tried, int triedCount) {
+    if (!(killers_[ply][0] == move)) {
+        killers_[ply][1] = killers_[ply][0];
+        killers_[ply][0] = move;
+    }
+    if (ply > 1 && playedPiece_[ply - 1] != Empty) counter_[playedPiece_[ply - 1]][played_[ply - 1].to] = move;
+    auto& history = history_[SideIndex(S)];
+    const int bonus = std::min(depth * depth, 400);
+    auto adjust = [&](MovePair m, int change) {
+        int& h = history[m.from][m.to];
+        h += change - h * std::abs(change) / HistoryLimit;
+    };
+    adjust(move, bonus);
+    for (int i = 0; i < triedCount; ++i) adjust(tried[i], -bonus);
+}
+
+void StrongSearch::CopyLine(int ply, const LineMove& move) {
+    auto& line = line_[ply];
+    line[ply] = move;
+    const int end = lineLength_[ply + 1];
+    for (int k = ply + 1; k < end; ++k) line[k] = line_[ply + 1][k];
+    lineLength_[ply] = std::max(end, ply + 1);
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+StrongSearch::TableEntry StrongSearch::Probe(int ply) const {
+    TableEntry entry;
+    if (!hash_.allocated()) return entry;
+    const std::int32_t n = hash_.HashEntries;
+    const std::uint32_t key = key_[ply];
+    auto examine = [&](std::int32_t slot) {
+        if (hash_.HashLockTable[slot] != lock_[ply] || hash_.HashCheckTable[slot] != check_[ply]) return false;
+        entry.found = true;
+        entry.move = MovePair{hash_.HashFrom[slot], hash_.HashTo[slot]};
+        const std::uint8_t flags = hash_.HashFlags[slot];
+        entry.type = flags >> 6;
+        entry.depth = flags & 63;
+        int v = hash_.HashScore[slot];
+        if (v > MateScoreBound)
+            v -= ply;
+        else if (v < -MateScoreBound)
+            v += ply;
+        entry.score = v;
+        return true;
+    };
+    if (key <= static_cast<std::uint32_t>(n) && examine(static_cast<std::int32_t>(key))) return entry;
+    if (n >= 4) examine(hash_.secondarySlot(key));
+    return entry;
+}
+
+template <Side S>
+void StrongSearch::Store(int ply, MovePair move, int depth, int type, int score) {
+    StoreHash(hash_, key_[ply], lock_[ply], check_[ply], move.from, move.to,
+              static_cast<std::uint8_t>(std::clamp(depth, 0, 63)), static_cast<std::uint8_t>(type),
+              static_cast<std::int16_t>(TopView<S>(score)), static_cast<std::uint8_t>(ply));
+}
+
+// ---------------------------------------------------------------------------
+// The search
+
+template <Side S>
+int StrongSearch::Quiesce(int alpha, int beta, int ply) {
+    using T = SideTraits<S>;
+    constexpr Side O = Opposite(S);
+    Position& pos = pos_;
+    lineLength_[ply] = ply;
+    if (CountNode(ply, true)) return 0;
+    const bool inCheck = (pos.*InCheckOf<S>)[ply] != 0;
+    if (ply >= StrongDeepestPly) return StaticEval<S>(ply);
+
+    int best = -InfiniteScore;
+    int standPat = 0;
+    if (!inCheck) {
+        standPat = LazyEval<S>(ply, alpha, beta);
+        if (standPat >= beta) return standPat;
+        best = standPat;
+        alpha = std::max(alpha, standPat);
+    }
+
+    SavePosition(pos, static_cast<std::uint8_t>(ply));
+    int last = 0;
+    if (inCheck) {
+        last = GenerateMoves<S>(pos, OrderingHints{}, static_cast<std::uint8_t>(ply));
+        if (last == NoMoves) return MatedAt<S>(ply);
+    } else {
+        PlySlots list(pos.Moves, ply);
+        last = ScanMoves<S, ScanKind::CapturesOnly>(pos, list, ply) - 1;
+        if (last < 0) return best;
+        for (int i = 0; i <= last; ++i) list.promotion(i) = T::Queen;
+    }
+    ScoreCaptures<S>(ply, last);
+
+    int legal = 0;
+    for (int n = 0; n <= last; ++n) {
+        PickNext(ply, n, last);
+        const Board& b = pos.SearchBoard;
+        const int from = pos.Moves.from(n, ply), to = pos.Moves.to(n, ply);
+        if (!inCheck) {
+            const bool promotion = IsPromotionMove<S>(b, from, to);
+            const int victim = b[to] != Empty ? ExchangeValue(b[to]) : ExchangeValue(TopPawn);
+            // Delta pruning: even winning the man cleanly would not reach alpha.
+            if (!promotion && standPat + victim + DeltaMargin <= alpha) continue;
+            // Captures that lose material by exchange are not looked at.
+            if (!promotion && ExchangeValue(b[from]) > victim && StaticExchange(b, from, to) < 0) continue;
+        }
+        if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
+        ++legal;
+        const int score = -Quiesce<O>(-beta, -alpha, ply + 1);
+        UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+        if (aborted_) return 0;
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                alpha = score;
+                CopyLine(ply, LineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to),
+                                       pos.Moves.promotion(n, ply)});
+                if (score >= beta) break;
+            }
+        }
+    }
+    if (inCheck && legal == 0) return MatedAt<S>(ply);
+    return best;
+}
+
+template <Side S>
+int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool allowNull) {
+    constexpr Side O = Opposite(S);
+    Position& pos = pos_;
+    if (depth <= 0) return Quiesce<S>(alpha, beta, ply);
+    lineLength_[ply] = ply;
+    if (CountNode(ply, false)) return 0;
+    if (ply >= StrongDeepestPly) return StaticEval<S>(ply);
+
+    ComputeKey<S>(ply);
+    if (IsDraw<S>(ply)) return 0;
+
+    // Mate-distance pruning: no line from here beats a mate already found
+    // closer to the root.
+    alpha = std::max(alpha, MatedAt<S>(ply));
+    beta = std::min(beta, -MatedAt<O>(ply + 1));
+    if (alpha >= beta) return alpha;
+
+    const TableEntry entry = Probe(ply);
+    const MovePair tableMove = entry.found ? entry.move : NoMove;
+    if (!pvNode && entry.found && entry.depth >= depth && entry.score != 0 && entry.type != HashTypeNoBound) {
+        const int v = TopView<S>(entry.score);
+        const bool settles = entry.type == HashTypeExact || (entry.type == HashTypeFailHigh && v >= beta) ||
+                             (entry.type == HashTypeFailLow && v <= alpha);
+        // The stored move must fit this position: a lock shared by another
+        // position would otherwise cut it.
+        if (settles && IsValidMove<S>(pos, entry.move.from, entry.move.to) != 0) return v;
+    }
+
+    const bool inCheck = (pos.*InCheckOf<S>)[ply] != 0;
+    const bool selective = options_.SelectiveSearch;
+    const int staticEval = inCheck ? -InfiniteScore : StaticEval<S>(ply);
+    const bool mateBounds = std::abs(beta) >= MateScoreBound || std::abs(alpha) >= MateScoreBound;
+
+    if (!pvNode && !inCheck && selective && !mateBounds) {
+        // Reverse futility: so far above beta that a quiet move will not
+        // bring the score back down.
+        if (depth <= ReverseFutilityDepth && staticEval - ReverseFutilityMargin * depth >= beta) return staticEval;
+
+        // Null move: even passing keeps the score above beta.
+        if (allowNull && depth >= 2 && staticEval >= beta) {
+            const int units = PieceUnits<S>();
+            if (units > 0) {
+                const int reduction = 3 + depth / 4 + std::min(3, (staticEval - beta) / 200);
+                SavePosition(pos, static_cast<std::uint8_t>(ply));
+                CarryPlyState(pos, ply);
+                (pos.*InCheckOf<O>)[ply + 1] = 0;
+                (pos.*InCheckOf<S>)[ply + 1] = 0;
+                reversible_[ply + 1] = 0;
+                playedPiece_[ply] = Empty;
+                int v = -Search<O>(-beta, -beta + 1, depth - 1 - reduction, ply + 1, false, false);
+                if (aborted_) return 0;
+                if (v >= beta) {
+                    if (v >= MateScoreBound) v = beta;
+                    // Near the end of the game, and deep in the tree, a
+                    // search of the real moves confirms the cut (zugzwang).
+                    if (units > NullMoveVerifyUnits && depth < NullMoveVerifyDepth) return v;
+                    const int w = Search<S>(beta - 1, beta, depth - 1 - reduction, ply, false, false);
+                    if (aborted_) return 0;
+                    if (w >= beta) return v;
+                }
+            }
+        }
+    }
+
+    SavePosition(pos, static_cast<std::uint8_t>(ply));
+    const int last = GenerateMoves<S>(pos, OrderingHints{}, static_cast<std::uint8_t>(ply));
+    if (last == NoMoves) return inCheck ? MatedAt<S>(ply) : 0;
+    ScoreMoves<S>(ply, last, tableMove);
+
+    const int alphaAtStart = alpha;
+    int best = -InfiniteScore;
+    MovePair bestMove = NoMove;
+    int legal = 0;
+    std::array<MovePair, 64> quietsTried;
+    int quietCount = 0;
+    const bool pruneHere = selective && !pvNode && !inCheck;
+
+    for (int n = 0; n <= last; ++n) {
+        PickNext(ply, n, last);
+        const Board& b = pos.SearchBoard;
+        const int from = pos.Moves.from(n, ply), to = pos.Moves.to(n, ply);
+        const MovePair move{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+        const bool capture = b[to] != Empty || IsPawnDiagonal<S>(b, from, to);
+        const bool quiet = !capture && !IsPromotionMove<S>(b, from, to);
+        const int orderScore = moveScore_[ply][n];
+        const std::uint8_t promotion = pos.Moves.promotion(n, ply);
+
+        if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
+        ++legal;
+        const bool givesCheck = (pos.*InCheckOf<O>)[ply + 1] != 0;
+
+        // Near the leaves, moves that promise nothing are passed over once
+        // one move has been searched.
+        if (pruneHere && legal > 1 && !givesCheck && best > -MateScoreBound) {
+            bool skip = false;
+            if (quiet) {
+                if (depth <= LateMoveDepth && legal > LateMoveCount[depth]) skip = true;
+                if (depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= alpha) skip = true;
+            } else if (depth <= LateMoveDepth && orderScore < LosingCaptureScore / 2) {
+                skip = true;
+            }
+            if (skip) {
+                UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+                if (quiet && quietCount < static_cast<int>(quietsTried.size())) quietsTried[quietCount++] = move;
+                continue;
+            }
+        }
+
+        const int extension = givesCheck ? 1 : 0;
+        const int newDepth = depth - 1 + extension;
+        int score = 0;
+        if (legal == 1) {
+            score = -Search<O>(-beta, -alpha, newDepth, ply + 1, pvNode, true);
+        } else {
+            int reduction = 0;
+            if (selective && depth >= 3 && quiet && !inCheck && !givesCheck) {
+                reduction = Reduction(depth, legal);
+                if (pvNode) reduction -= 1;
+                if (orderScore >= KillerScore) reduction -= 1;
+                else reduction -= orderScore / 6000;
+                reduction = std::clamp(reduction, 0, newDepth - 1);
+            }
+            score = -Search<O>(-alpha - 1, -alpha, newDepth - reduction, ply + 1, false, true);
+            if (!aborted_ && reduction > 0 && score > alpha)
+                score = -Search<O>(-alpha - 1, -alpha, newDepth, ply + 1, false, true);
+            if (!aborted_ && pvNode && score > alpha && score < beta)
+                score = -Search<O>(-beta, -alpha, newDepth, ply + 1, true, true);
+        }
+        UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+        if (aborted_) return 0;
+
+        if (score > best) {
+            best = score;
+            bestMove = move;
+            if (score > alpha) {
+                alpha = score;
+                if (pvNode) CopyLine(ply, LineMove{move.from, move.to, promotion});
+                if (score >= beta) {
+                    if (quiet) RewardQuiet<S>(ply, depth, move, quietsTried.data(), quietCount);
+                    break;
+                }
+            }
+        }
+        if (quiet && quietCount < static_cast<int>(quietsTried.size())) quietsTried[quietCount++] = move;
+    }
+
+    if (legal == 0) return inCheck ? MatedAt<S>(ply) : 0;
+    const int type = best >= beta ? HashTypeFailHigh : (best > alphaAtStart ? HashTypeExact : HashTypeFailLow);
+    Store<S>(ply, bestMove, depth, type, best);
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// The root
+
+void StrongSearch::BringRootMoveToFront(int slot) {
+    MoveList& moves = pos_.Moves;
+    for (int i = slot; i > 0; --i) {
+        std::swap(moves.from(i, 1), moves.from(i - 1, 1));
+        std::swap(moves.to(i, 1), moves.to(i - 1, 1));
+        std::swap(moves.promotion(i, 1), moves.promotion(i - 1, 1));
+    }
+}
+
+void StrongSearch::Report() {
+    const LineMove best{pos_.Moves.from(s_.BestRootIndex, 1), pos_.Moves.to(s_.BestRootIndex, 1), 0};
+    const bool exact = s_.Score > s_.WindowLow && s_.Score < s_.WindowHigh;
+    reported_ = Reported{s_.IterationDepth, s_.Score, MovePair{best.from, best.to}, exact};
+    observer_.RootResultChanged();
+}
+
+int StrongSearch::SearchRoot(int alpha, int beta, int depth) {
+    Position& pos = pos_;
+    const int last = pos.LastMoveIndex[1];
+    const bool inCheck = pos.TopInCheck[1] != 0;
+    int best = -InfiniteScore;
+    lineLength_[1] = 1;
+    SavePosition(pos, 1);
+    for (int i = 0; i <= last; ++i) {
+        const int from = pos.Moves.from(i, 1), to = pos.Moves.to(i, 1);
+        const std::uint8_t promotion = pos.Moves.promotion(i, 1);
+        int score = 0;
+        if (pos.SearchBoard[to] == BottomKing) {
+            // Only a position set up with the side not to move in check
+            // offers this: taking the king ends the game.
+            score = -MatedAt<Side::Bottom>(2);
+            lineLength_[2] = 2;
+        } else {
+            if (!ArriveAfterMove<Side::Top>(1, i, inCheck)) continue;
+            const int newDepth = depth - 1 + (pos.BottomInCheck[2] != 0 ? 1 : 0);
+            if (i == 0) {
+                score = -Search<Side::Bottom>(-beta, -alpha, newDepth, 2, true, true);
+            } else {
+                score = -Search<Side::Bottom>(-alpha - 1, -alpha, newDepth, 2, false, true);
+                if (!aborted_ && score > alpha && score < beta)
+                    score = -Search<Side::Bottom>(-beta, -alpha, newDepth, 2, true, true);
+            }
+            UnmakeMove(pos, static_cast<std::uint8_t>(i), 1);
+            if (aborted_) return best;
+        }
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                s_.BestRootIndex = static_cast<std::uint8_t>(i);
+                s_.Score = static_cast<std::int16_t>(score);
+                CopyLine(1, LineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), promotion});
+                rootLine_ = line_[1];
+                rootLineLength_ = lineLength_[1];
+                // A change of mind within a deep iteration is news.
+                if (i > 0 && depth > 4 && score < beta) Report();
+                alpha = score;
+                if (score >= beta) break;
+            }
+        }
+    }
+    return best;
+}
+
+bool StrongSearch::RunIteration() {
+    Position& pos = pos_;
+    aborted_ = false;
+    pollMask_ = options_.SpeedLimitMode != SpeedLimitOff ? 63 : 1023;
+    SetUpRootBoard(pos);
+    shortTests_ = pos.BottomInCheck[1] == 0;
+    sums_[1] = BoardKeySums(pos.SearchBoard, pos.Flipped);
+    const HashKey key = KeyFromSums(sums_[1], hash_.HashEntries, 1, pos.CastleRights[1], pos.EpFile[1], pos.Flipped);
+    key_[1] = key.key;
+    lock_[1] = key.lock;
+    check_[1] = key.check;
+    reversible_[1] = pos.HalfmoveClock;
+    playedPiece_[0] = Empty;
+
+    const int depth = s_.IterationDepth;
+    int delta = 20;
+    int alpha = -RootBound, beta = RootBound;
+    if (depth >= 5 && std::abs(lastScore_) < MateScoreBound) {
+        alpha = std::max(lastScore_ - delta, -static_cast<int>(RootBound));
+        beta = std::min(lastScore_ + delta, static_cast<int>(RootBound));
+    }
+    for (;;) {
+        s_.WindowLow = static_cast<std::int16_t>(alpha);
+        s_.WindowHigh = static_cast<std::int16_t>(beta);
+        const int score = SearchRoot(alpha, beta, depth);
+        if (aborted_) return false;
+        if (score <= alpha && alpha > -RootBound) {
+            // Failed low: the best move is in doubt, which earns more time.
+            s_.Score = static_cast<std::int16_t>(score);
+            s_.WindowState = WindowFailure::Low;
+            if (depth > 4) Report();
+            beta = (alpha + beta) / 2;
+            alpha = std::max(score - delta, -static_cast<int>(RootBound));
+            delta += delta;
+            continue;
+        }
+        if (score >= beta && beta < RootBound) {
+            s_.WindowState = WindowFailure::High;
+            if (depth > 4) Report();
+            BringRootMoveToFront(s_.BestRootIndex);
+            s_.BestRootIndex = 0;
+            beta = std::min(score + delta, static_cast<int>(RootBound));
+            delta += delta;
+            continue;
+        }
+        s_.Score = static_cast<std::int16_t>(score);
+        break;
+    }
+    lastScore_ = s_.Score;
+    s_.WindowState = WindowFailure::None;
+    s_.WindowLow = static_cast<std::int16_t>(s_.Score - 1);
+    s_.WindowHigh = static_cast<std::int16_t>(s_.Score + 1);
+    const MovePair best{pos.Moves.from(s_.BestRootIndex, 1), pos.Moves.to(s_.BestRootIndex, 1)};
+    if (!(reported_.depth == s_.IterationDepth && reported_.score == s_.Score && reported_.best == best &&
+          reported_.exact))
+        Report();
+    BringRootMoveToFront(s_.BestRootIndex);
+    s_.BestRootIndex = 0;
+    return true;
+}
+
+}  // namespace tarvolen
