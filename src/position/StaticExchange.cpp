@@ -87,9 +87,7 @@ int StaticExchange(const Board& board, int from, int to) {
         if (attacker == 0) break;
         ++d;
         gain[d] = onSquare - gain[d - 1];
-        // Neither going on nor stopping can change the sign for the side
-        // that would take: the outcome is settled.
-        if (std::max(-gain[d - 1], gain[d]) < 0 || d == static_cast<int>(gain.size()) - 1) break;
+        if (d == static_cast<int>(gain.size()) - 1) break;
         onSquare = Values[b[attacker]];
         b[to] = b[attacker];
         b[attacker] = Empty;

@@ -16,6 +16,10 @@ namespace tarvolen {
 
 namespace {
 
+// The strong search always completes this many iterations, which take a
+// few milliseconds: however short of time, its move has seen that far.
+constexpr int StrongFloorDepth = 4;
+
 // Knights and bishops 3, rooks 5, queens 9, over the search board.
 int PieceMaterial(const Position& pos, bool top) {
     int total = 0;
@@ -304,7 +308,8 @@ bool SearchDriver::Checkpoint(bool bookMove, const TimeControl& time, std::int16
         s_.TimeLimit = ComputeTimeLimit(inputs, s_);
     }
     MeasureElapsed();
-    return elapsed_ > s_.TimeLimit || s_.IterationDepth > MaxIterationDepth || s_.StopSearch;
+    const bool outOfTime = elapsed_ > s_.TimeLimit && (!StrongActive() || bookMove || s_.IterationDepth > StrongFloorDepth);
+    return outOfTime || s_.IterationDepth > MaxIterationDepth || s_.StopSearch;
 }
 
 void SearchDriver::EndStrongIteration(const TimeControl& time) {
@@ -320,7 +325,8 @@ void SearchDriver::EndStrongIteration(const TimeControl& time) {
     }
     // Playing on the clock, an iteration started after half the time
     // would seldom finish: stop here instead.
-    if (time.ClockReceived && !options_.HumanDelay && elapsed_ > s_.TimeLimit / 2) s_.StopSearch = true;
+    if (time.ClockReceived && !options_.HumanDelay && depth >= StrongFloorDepth && elapsed_ > s_.TimeLimit / 2)
+        s_.StopSearch = true;
     s_.IterationDepth += 1;
     s_.Horizon = s_.NominalHorizon = s_.IterationDepth;
     s_.PreviousScore = s_.Score;
@@ -335,7 +341,7 @@ bool SearchDriver::StopNow() {
         s_.SpeedNodes = s_.NodeCount;
     }
     MeasureElapsed();
-    if (turnTimeKnown_) {
+    if (turnTimeKnown_ && s_.IterationDepth > StrongFloorDepth) {
         s_.TimeLimit = ComputeTimeLimit(TimeLimitInputs{*turnTime_, options_, turnMoveCount_, pos_.TopInCheck[1],
                                                         pos_.LastMoveIndex[1]},
                                         s_);

@@ -369,7 +369,7 @@ void StrongSearch::Store(int ply, MovePair move, int depth, int type, int score)
 // The search
 
 template <Side S>
-int StrongSearch::Quiesce(int alpha, int beta, int ply) {
+int StrongSearch::Quiesce(int alpha, int beta, int ply, bool checks) {
     using T = SideTraits<S>;
     constexpr Side O = Opposite(S);
     Position& pos = pos_;
@@ -387,11 +387,15 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
         alpha = std::max(alpha, standPat);
     }
 
+    // In check every evasion is searched; at the first ply past the
+    // horizon the quiet moves that give check as well; elsewhere the
+    // captures and promotions alone.
     SavePosition(pos, static_cast<std::uint8_t>(ply));
+    const bool allMoves = inCheck || checks;
     int last = 0;
-    if (inCheck) {
+    if (allMoves) {
         last = GenerateMoves<S>(pos, OrderingHints{}, static_cast<std::uint8_t>(ply));
-        if (last == NoMoves) return MatedAt<S>(ply);
+        if (last == NoMoves) return inCheck ? MatedAt<S>(ply) : best;
     } else {
         PlySlots list(pos.Moves, ply);
         last = ScanMoves<S, ScanKind::CapturesOnly>(pos, list, ply) - 1;
@@ -405,25 +409,36 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
         PickNext(ply, n, last);
         const Board& b = pos.SearchBoard;
         const int from = pos.Moves.from(n, ply), to = pos.Moves.to(n, ply);
+        const std::uint8_t promotion = pos.Moves.promotion(n, ply);
+        const bool promotes = IsPromotionMove<S>(b, from, to);
+        const bool capture = b[to] != Empty || IsPawnDiagonal<S>(b, from, to);
+        bool losing = false;
         if (!inCheck) {
-            const bool promotion = IsPromotionMove<S>(b, from, to);
-            const int victim = b[to] != Empty ? ExchangeValue(b[to]) : ExchangeValue(TopPawn);
-            // Delta pruning: even winning the man cleanly would not reach alpha.
-            if (!promotion && standPat + victim + DeltaMargin <= alpha) continue;
-            // Captures that lose material by exchange are not looked at.
-            if (!promotion && ExchangeValue(b[from]) > victim && StaticExchange(b, from, to) < 0) continue;
+            if (promotes && IsUnderPromotion<S>(promotion)) continue;
+            if (capture && !promotes) {
+                const int victim = b[to] != Empty ? ExchangeValue(b[to]) : ExchangeValue(TopPawn);
+                // Delta pruning: even winning the man cleanly would not reach alpha.
+                if (standPat + victim + DeltaMargin <= alpha) continue;
+                losing = ExchangeValue(b[from]) > victim && StaticExchange(b, from, to) < 0;
+                // Captures that lose material by exchange are looked at
+                // only when they give check, and only where checks are.
+                if (losing && !checks) continue;
+            }
         }
         if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
         ++legal;
-        const int score = -Quiesce<O>(-beta, -alpha, ply + 1);
+        if (!inCheck && (losing || (!capture && !promotes)) && (pos.*InCheckOf<O>)[ply + 1] == 0) {
+            UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+            continue;
+        }
+        const int score = -Quiesce<O>(-beta, -alpha, ply + 1, false);
         UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
         if (aborted_) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
                 alpha = score;
-                CopyLine(ply, LineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to),
-                                       pos.Moves.promotion(n, ply)});
+                CopyLine(ply, LineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), promotion});
                 if (score >= beta) break;
             }
         }
@@ -436,7 +451,7 @@ template <Side S>
 int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool allowNull) {
     constexpr Side O = Opposite(S);
     Position& pos = pos_;
-    if (depth <= 0) return Quiesce<S>(alpha, beta, ply);
+    if (depth <= 0) return Quiesce<S>(alpha, beta, ply, true);
     lineLength_[ply] = ply;
     if (CountNode(ply, false)) return 0;
     if (ply >= StrongDeepestPly) return StaticEval<S>(ply);

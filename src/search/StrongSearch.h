@@ -16,7 +16,8 @@
 //     killers, the counter move, then quiet moves by history; losing
 //     captures last;
 //   - a quiescence search of captures that do not lose material by static
-//     exchange, with delta pruning, and of every evasion when in check.
+//     exchange, with delta pruning, of every evasion when in check, and at
+//     its first ply of the moves that give check.
 // The search asks its StopPoll every few hundred nodes and unwinds at once
 // when told to stop.
 #pragma once
@@ -76,7 +77,7 @@ private:
     template <Side S>
     int Search(int alpha, int beta, int depth, int ply, bool pvNode, bool allowNull);
     template <Side S>
-    int Quiesce(int alpha, int beta, int ply);
+    int Quiesce(int alpha, int beta, int ply, bool checks);
     int SearchRoot(int alpha, int beta, int depth);
 
     // One more node: counted, and the poll asked now and then.  True when

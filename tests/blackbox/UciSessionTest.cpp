@@ -184,22 +184,32 @@ TEST(UciSession, GoAfterANewGameWithoutAPosition) {
     EXPECT_EQ(lines.back(), "bestmove d2d4 ponder d7d5");
 }
 
+// The lines that choose each search after "uci".
+const char* const SearchChoices[] = {"", "setoption name Search value Strong\n"};
+
 TEST(UciSession, NoLegalMoveAnswersTheNullMove) {
     // Black is mated, then stalemated.
-    EXPECT_EQ(After(UciReply("uci\nposition fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"
-                             "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"),
-                    Handshake.size()),
-              (std::vector<std::string>{"bestmove 0000", "bestmove 0000"}));
+    for (const char* search : SearchChoices) {
+        EXPECT_EQ(After(UciReply(std::string("uci\n") + search +
+                                 "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"
+                                 "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"),
+                        Handshake.size()),
+                  (std::vector<std::string>{"bestmove 0000", "bestmove 0000"}))
+            << search;
+    }
 }
 
 TEST(UciSession, MateIsReportedInMoves) {
-    const auto lines = After(UciReply("uci\nposition fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\ngo depth 4\n"),
-                             Handshake.size());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("bestmove d1d8", 0), 0u) << lines.back();
-    bool mate = false;
-    for (const auto& line : lines) mate = mate || line.find(" score mate 1 ") != std::string::npos;
-    EXPECT_TRUE(mate);
+    for (const char* search : SearchChoices) {
+        const auto lines = After(UciReply(std::string("uci\n") + search +
+                                          "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\ngo depth 4\n"),
+                                 Handshake.size());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("bestmove d1d8", 0), 0u) << lines.back();
+        bool mate = false;
+        for (const auto& line : lines) mate = mate || line.find(" score mate 1 ") != std::string::npos;
+        EXPECT_TRUE(mate) << search;
+    }
 }
 
 TEST(UciSession, InfoLinesCarryEveryField) {
@@ -248,14 +258,34 @@ TEST(UciSession, DepthSearchMatchesTheXboardMode) {
 TEST(UciSession, ReadyAndStopWhileSearchingWithoutEnd) {
     // "go infinite" and a bare "go" search until "stop"; "isready" is
     // answered while the search runs.
-    for (const char* go : {"go infinite", "go", "go nodes 0"}) {
-        const auto lines = After(UciReply(std::string("uci\nposition startpos\n") + go + "\nisready\nstop\nquit\n"),
-                                 Handshake.size());
-        ASSERT_GE(lines.size(), 2u) << go;
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "readyok"), lines.end()) << go;
-        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << go;
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }), 1);
+    for (const char* search : SearchChoices) {
+        for (const char* go : {"go infinite", "go", "go nodes 0"}) {
+            const auto lines = After(UciReply(std::string("uci\n") + search + "position startpos\n" + go +
+                                              "\nisready\nstop\nquit\n"),
+                                     Handshake.size());
+            ASSERT_GE(lines.size(), 2u) << go << search;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "readyok"), lines.end()) << go << search;
+            EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << go << search;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }), 1);
+        }
     }
+}
+
+// The strong search thinks a whole iteration at a time, yet a node limit
+// stops it near the limit (it looks every 1024 nodes) and a bad value of
+// the option is refused.
+TEST(UciSession, StrongSearchKeepsToANodeLimit) {
+    const auto lines = After(UciReply("uci\nsetoption name Search value Strong\nposition startpos moves e2e4\n"
+                                      "go nodes 20000\nsetoption name Search value Fastest\n"),
+                             Handshake.size());
+    ASSERT_GE(lines.size(), 3u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[lines.size() - 3], m, std::regex("info nodes ([0-9]+) .*")))
+        << lines[lines.size() - 3];
+    EXPECT_GE(std::stoull(m[1]), 20000u);
+    EXPECT_LE(std::stoull(m[1]), 20000u + 1024u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u);
+    EXPECT_EQ(lines.back(), "info string refused Search value: Fastest");
 }
 
 TEST(UciSession, PonderWithoutALimitWaitsForStopAfterPonderhit) {
@@ -327,19 +357,21 @@ class UciLines : public ::testing::TestWithParam<LineCase> {};
 // attacked (the next ply would take the king), named in each case.
 TEST_P(UciLines, EveryPvMoveIsLegal) {
     const LineCase& c = GetParam();
-    std::string searches = "uci\n";
-    for (int depth = c.firstDepth; depth <= c.lastDepth; ++depth)
-        searches += std::string("position fen ") + c.fen + "\ngo depth " + std::to_string(depth) + "\n";
-    std::string replays = "uci\n";
-    int pvs = 0;
-    for (const auto& line : After(UciReply(searches), Handshake.size())) {
-        const std::size_t pv = line.find(" pv ");
-        if (line.rfind("info depth ", 0) != 0 || pv == std::string::npos) continue;
-        replays += std::string("position fen ") + c.fen + " moves " + line.substr(pv + 4) + "\n";
-        ++pvs;
+    for (const char* search : SearchChoices) {
+        std::string searches = std::string("uci\n") + search;
+        for (int depth = c.firstDepth; depth <= c.lastDepth; ++depth)
+            searches += std::string("position fen ") + c.fen + "\ngo depth " + std::to_string(depth) + "\n";
+        std::string replays = "uci\n";
+        int pvs = 0;
+        for (const auto& line : After(UciReply(searches), Handshake.size())) {
+            const std::size_t pv = line.find(" pv ");
+            if (line.rfind("info depth ", 0) != 0 || pv == std::string::npos) continue;
+            replays += std::string("position fen ") + c.fen + " moves " + line.substr(pv + 4) + "\n";
+            ++pvs;
+        }
+        EXPECT_GT(pvs, 0) << search;
+        EXPECT_EQ(After(UciReply(replays), Handshake.size()), std::vector<std::string>{}) << search;
     }
-    EXPECT_GT(pvs, 0);
-    EXPECT_EQ(After(UciReply(replays), Handshake.size()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -48,10 +48,13 @@ inline std::string MirrorFen(const std::string& fen) {
 }
 
 // interval() gives the number of node returns allowed before each checkpoint
-// (0: a checkpoint after every return).
-inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std::function<int()>& interval) {
+// (0: a checkpoint after every return); the strong search runs a whole
+// iteration per slice whatever it says.
+inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std::function<int()>& interval,
+                                   SearchKind search = SearchKind::Classic) {
     TestEngine t;
     Engine& e = t.started();
+    e.settings.Search = search;
     t.command("xboard");
     t.command("setboard " + fen);
     t.command("sd " + std::to_string(depth));

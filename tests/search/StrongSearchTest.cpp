@@ -1,0 +1,183 @@
+// The strong search: mates with their scores, legal and repeatable
+// results, draws, and the stop rules of time and depth.
+#include <gtest/gtest.h>
+
+#include "search/SearchFixture.h"
+
+namespace tarvolen::testing {
+namespace {
+
+SearchOutcome StrongToDepth(const std::string& fen, int depth) {
+    return SearchToDepth(fen, depth, [] { return 9999; }, SearchKind::Strong);
+}
+
+TEST(StrongSearch, FindsMatesWithTheirScores) {
+    struct Case {
+        const char* fen;
+        int movesToMate;
+        const char* firstMove;  // nullptr when several moves mate as fast
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, nullptr},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 2, "d5f6"},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", 2, "g2g1"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, "f8c5"},
+    };
+    for (const Case& c : cases) {
+        for (const bool mirrored : {false, true}) {
+            const std::string fen = mirrored ? MirrorFen(c.fen) : std::string(c.fen);
+            const SearchOutcome r = StrongToDepth(fen, 2 * c.movesToMate + 1);
+            // The mated side runs out of legal replies at ply 2n.
+            EXPECT_EQ(r.score, 32000 - 2 * c.movesToMate) << fen;
+            if (c.firstMove != nullptr && !mirrored) {
+                EXPECT_EQ(r.move, c.firstMove) << fen;
+            }
+        }
+    }
+}
+
+TEST(StrongSearch, TwoFreshEnginesAgreeNodeForNode) {
+    const char* const fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        const SearchOutcome first = StrongToDepth(fen, 7);
+        EXPECT_GT(first.nodes, 0u);
+        EXPECT_EQ(StrongToDepth(fen, 7), first) << fen;
+    }
+}
+
+TEST(StrongSearch, DeeperSearchesSeeMore) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    EXPECT_LT(StrongToDepth(fen, 5).nodes, StrongToDepth(fen, 8).nodes);
+}
+
+TEST(StrongSearch, WinsMaterialLeftHanging) {
+    // A queen en prise, a knight's fork of king and queen, a rook's check
+    // along a row with the queen behind the king.
+    struct Case {
+        const char* fen;
+        const char* move;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5"},
+        {"q3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7"},
+        {"8/8/8/q2k4/8/8/8/6KR w - - 0 1", "h1h5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StrongToDepth(c.fen, 6).move, c.move) << c.fen;
+}
+
+TEST(StrongSearch, SingleLegalMoveIsReturned) {
+    EXPECT_EQ(StrongToDepth("5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1", 4).move, "h8h7");
+}
+
+TEST(StrongSearch, EnPassantThatExposesTheKingIsNeverPlayed) {
+    struct Case {
+        const char* fen;
+        const char* illegal;
+        const char* illegalMirrored;
+    };
+    const Case cases[] = {
+        {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", "b5c6", "b4c3"},
+        {"7k/4b3/8/1Pp5/8/K7/8/8 w - c6 0 1", "b5c6", "b4c3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(StrongToDepth(c.fen, 5).move, c.illegal) << c.fen;
+        EXPECT_NE(StrongToDepth(MirrorFen(c.fen), 5).move, c.illegalMirrored) << c.fen;
+    }
+}
+
+TEST(StrongSearch, BareKingsScoreNearADraw) {
+    const SearchOutcome kings = StrongToDepth("8/8/4k3/8/8/3K4/8/8 w - - 0 1", 10);
+    EXPECT_GE(kings.score, -50);
+    EXPECT_LE(kings.score, 50);
+}
+
+TEST(StrongSearch, RepetitionOfTheGameScoresZero) {
+    // As in the classic search's test: Black's only move repeats the
+    // position a third time.
+    TestEngine t;
+    Engine& e = t.started();
+    e.settings.Search = SearchKind::Strong;
+    t.command("xboard");
+    t.command("setboard 5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1");
+    const char* moves[] = {"h8h7", "g1g2", "h7h8", "g2g1", "h8h7", "g1g2", "h7h8", "g2g1"};
+    for (const char* m : moves) {
+        e.front.InputLine.assign(m);
+        e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
+    }
+    t.command("sd 6");
+    t.command("go");
+    t.console.output.clear();
+    do {
+        e.EngineStage();
+    } while (e.driver.state().NodeCount != 0);
+    EXPECT_EQ(e.driver.state().Score, 0);
+    const auto& out = t.console.output;
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "move h8h7");
+    EXPECT_EQ(out.back(), "1/2-1/2 {Tarvolen claims: Draw by 3x repetition}");
+}
+
+// A clock that moves one hundredth each time it is read: the search's
+// polls are what advance time.
+class ReadingClock final : public Clock {
+public:
+    std::int64_t hundredths() override { return ++now; }
+    std::uint32_t tickMilliseconds() override { return 1; }
+    void pause(std::int64_t h) override { now += h > 0 ? h : 1; }
+    std::int64_t now = 0;
+};
+
+TEST(StrongSearch, KeepsToTheTimePerMove) {
+    ScriptedConsole console;
+    ReadingClock clock;
+    ScriptedRandom random;
+    TempDir dir;
+    EngineAssembly parts(console, clock, random, TextFiles(dir.str()));
+    Engine& e = parts.engine;
+    e.StartUp();
+    e.settings.Search = SearchKind::Strong;
+    auto command = [&](const std::string& line) {
+        e.front.InputLine.assign(line);
+        e.InterpretLine();
+    };
+    command("xboard");
+    command("setboard r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 0 1");
+    command("st 2");
+    command("go");
+    console.output.clear();
+    int slices = 0;
+    do {
+        e.EngineStage();
+        ++slices;
+    } while (e.driver.TurnInProgress() && slices < 100);
+    EXPECT_FALSE(e.driver.TurnInProgress());
+    // About one poll per 1024 nodes moved the clock; the turn ended soon
+    // after its limit.
+    EXPECT_GT(e.driver.Elapsed(), 150);
+    EXPECT_LT(e.driver.Elapsed(), 260);
+    ASSERT_FALSE(console.output.empty());
+    bool moved = false;
+    for (const auto& line : console.output) moved = moved || line.rfind("move ", 0) == 0;
+    EXPECT_TRUE(moved);
+}
+
+TEST(StrongSearch, ConfigurationKeyTurnsItOn) {
+    TestEngine t;
+    t.dir.write("TConfig.txt", "sea 1\n");
+    t.engine->StartUp();
+    EXPECT_EQ(t.engine->settings.Search, SearchKind::Strong);
+    const auto& out = t.console.output;
+    EXPECT_NE(std::find(out.begin(), out.end(), "Settings changed: Strong search is turned on."), out.end());
+    TestEngine plain;
+    plain.dir.write("TConfig.txt", "sea 0\n");
+    plain.engine->StartUp();
+    EXPECT_EQ(plain.engine->settings.Search, SearchKind::Classic);
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
