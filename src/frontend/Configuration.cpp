@@ -134,6 +134,17 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
             out.line("Settings changed: Strong search is turned on.");
         }
     }
+    if (HasKey(line, "sfo")) {
+        // A developer's setting: parts of the strong search switched off.
+        out.line(line.view());
+        int mask = 0;
+        std::size_t pos = 5;
+        while (pos < 9 && line.at(pos) >= '0' && line.at(pos) <= '9') mask = mask * 10 + DigitValue(line.at(pos++));
+        if (mask > 0 && mask < 8192 && !NonBlank(line.at(pos))) {
+            settings.StrongFeaturesOff = static_cast<std::uint16_t>(mask);
+            out.line(ShortText("Settings changed: Strong search features switched off: ").appendNumber(mask).view());
+        }
+    }
     if (HasKey(line, "vid")) out.line(line.view());
 }
 

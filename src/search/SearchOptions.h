@@ -16,11 +16,30 @@ inline constexpr std::int16_t UnlimitedSpeed = 9999;
 // search, null move, late move reductions and the like).
 enum class SearchKind : std::uint8_t { Classic, Strong };
 
+// The parts of the strong search that can be switched off one at a time, to
+// measure in matches what each is worth.
+namespace strong {
+inline constexpr std::uint16_t NullMove = 1;          // null move with its verification
+inline constexpr std::uint16_t Reductions = 2;        // late move reductions
+inline constexpr std::uint16_t LeafPruning = 4;       // reverse futility, futility, late-move pruning
+inline constexpr std::uint16_t CheckExtension = 8;    // a ply more for a move that gives check
+inline constexpr std::uint16_t Exchange = 16;         // static exchange in ordering and pruning
+inline constexpr std::uint16_t MoveHistory = 32;      // killers, counter moves and history
+inline constexpr std::uint16_t Aspiration = 64;       // aspiration windows at the root
+inline constexpr std::uint16_t TableCuts = 128;       // table cut-offs off the principal variation
+inline constexpr std::uint16_t QuiescenceChecks = 256;  // checks at the first quiescence ply
+inline constexpr std::uint16_t MateDistance = 512;    // mate-distance pruning
+inline constexpr std::uint16_t IterativeReduction = 1024;  // a ply less where the table knows no move
+inline constexpr std::uint16_t Improving = 2048;      // prune less where the static score is rising
+inline constexpr std::uint16_t FollowUpHistory = 4096;  // history of a move after the moves before it
+}  // namespace strong
+
 struct SearchOptions : EvalOptions {
     bool HumanDelay = false;                  // imitate human thinking times
     bool SelectiveSearch = true;              // false: solve mode (no null move, no futility)
     std::int16_t SpeedLimit = UnlimitedSpeed; // node returns between checkpoints
     SearchKind Search = SearchKind::Classic;
+    std::uint16_t StrongFeaturesOff = 0;  // strong:: bits of the parts switched off
 };
 
 }  // namespace tarvolen

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "eval/Evaluate.h"
 #include "position/Attacks.h"
@@ -15,6 +16,14 @@ namespace tarvolen {
 namespace {
 
 constexpr int SideIndex(Side s) { return s == Side::Top ? 0 : 1; }
+
+// A man and its square as one index: 12 kinds of men (both sides) x 64
+// squares.
+constexpr int PieceSquares = 12 * 64;
+constexpr int PieceSquare(PieceCode code, int square) {
+    return (code <= TopKing ? code - TopPawn : code - BottomPawn + 6) * 64 + RowOf(static_cast<Square>(square)) * 8 +
+           ColumnOf(static_cast<Square>(square));
+}
 
 // Scores are from the side to move's view inside the search; the table
 // and the reports keep the top side's.
@@ -94,9 +103,16 @@ bool IsUnderPromotion(std::uint8_t promotion) {
 
 StrongSearch::StrongSearch(Position& pos, SearchState& s, HashTable& hash, EvalState& eval,
                            const SearchOptions& options, RootObserver& observer, StopPoll& poll)
-    : pos_(pos), s_(s), hash_(hash), eval_(eval), options_(options), observer_(observer), poll_(poll) {}
+    : pos_(pos), s_(s), hash_(hash), eval_(eval), options_(options), observer_(observer), poll_(poll),
+      followUp_(static_cast<std::size_t>(PieceSquares) * PieceSquares, 0) {}
+
+std::int16_t* StrongSearch::FollowUpRow(int ply) {
+    if (ply < 1 || playedPiece_[ply] == Empty) return nullptr;
+    return followUp_.data() + static_cast<std::size_t>(PieceSquare(playedPiece_[ply], played_[ply].to)) * PieceSquares;
+}
 
 void StrongSearch::Forget() {
+    std::fill(followUp_.begin(), followUp_.end(), 0);
     for (auto& side : history_)
         for (auto& row : side) row.fill(0);
     for (auto& row : counter_) row.fill(NoMove);
@@ -113,6 +129,7 @@ void StrongSearch::StartTurn() {
     for (auto& side : history_)
         for (auto& row : side)
             for (int& h : row) h /= 2;
+    for (std::int16_t& h : followUp_) h = static_cast<std::int16_t>(h / 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -247,6 +264,9 @@ void StrongSearch::ScoreMoves(int ply, int last, MovePair tableMove) {
     MovePair counter = NoMove;
     if (ply > 1 && playedPiece_[ply - 1] != Empty) counter = counter_[playedPiece_[ply - 1]][played_[ply - 1].to];
     const auto& history = history_[SideIndex(S)];
+    const bool followUps = On(strong::FollowUpHistory);
+    const std::int16_t* after1 = followUps ? FollowUpRow(ply - 1) : nullptr;
+    const std::int16_t* after2 = followUps ? FollowUpRow(ply - 2) : nullptr;
     for (int i = 0; i <= last; ++i) {
         const int from = pos_.Moves.from(i, ply), to = pos_.Moves.to(i, ply);
         const MovePair move{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
@@ -260,9 +280,12 @@ void StrongSearch::ScoreMoves(int ply, int last, MovePair tableMove) {
         } else if (b[to] != Empty || IsPawnDiagonal<S>(b, from, to) || promotion) {
             const int victim = b[to] != Empty ? ExchangeValue(b[to]) : (promotion ? 0 : ExchangeValue(TopPawn));
             const int mover = ExchangeValue(b[from]);
-            const bool winning = promotion || mover <= victim || StaticExchange(b, from, to) >= 0;
+            const bool winning =
+                promotion || mover <= victim || !On(strong::Exchange) || StaticExchange(b, from, to) >= 0;
             score = (winning ? GoodCaptureScore : LosingCaptureScore) + 64 * victim - mover / 10 +
                     (promotion ? 64 * ExchangeValue(TopQueen) : 0);
+        } else if (!On(strong::MoveHistory)) {
+            score = 0;
         } else if (move == killer1) {
             score = KillerScore + 2;
         } else if (move == killer2) {
@@ -271,6 +294,9 @@ void StrongSearch::ScoreMoves(int ply, int last, MovePair tableMove) {
             score = KillerScore;
         } else {
             score = history[from][to];
+            const int man = PieceSquare(b[from], to);
+            if (after1 != nullptr) score += after1[man];
+            if (after2 != nullptr) score += after2[man];
         }
         moveScore_[ply][i] = score;
     }
@@ -314,9 +340,16 @@ void StrongSearch::RewardQuiet(int ply, int depth, MovePair move, const MovePair
     if (ply > 1 && playedPiece_[ply - 1] != Empty) counter_[playedPiece_[ply - 1]][played_[ply - 1].to] = move;
     auto& history = history_[SideIndex(S)];
     const int bonus = std::min(depth * depth, 400);
+    std::int16_t* after1 = On(strong::FollowUpHistory) ? FollowUpRow(ply - 1) : nullptr;
+    std::int16_t* after2 = On(strong::FollowUpHistory) ? FollowUpRow(ply - 2) : nullptr;
+    // Each count moves toward the limit by a share of the bonus that
+    // shrinks as it nears it, so it never passes it.
+    auto step = [&](auto& h, int change) { h = static_cast<std::remove_reference_t<decltype(h)>>(h + change - h * std::abs(change) / HistoryLimit); };
     auto adjust = [&](MovePair m, int change) {
-        int& h = history[m.from][m.to];
-        h += change - h * std::abs(change) / HistoryLimit;
+        step(history[m.from][m.to], change);
+        const int man = PieceSquare(pos_.SearchBoard[m.from], m.to);
+        if (after1 != nullptr) step(after1[man], change);
+        if (after2 != nullptr) step(after2[man], change);
     };
     adjust(move, bonus);
     for (int i = 0; i < triedCount; ++i) adjust(tried[i], -bonus);
@@ -419,7 +452,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply, bool checks) {
                 const int victim = b[to] != Empty ? ExchangeValue(b[to]) : ExchangeValue(TopPawn);
                 // Delta pruning: even winning the man cleanly would not reach alpha.
                 if (standPat + victim + DeltaMargin <= alpha) continue;
-                losing = ExchangeValue(b[from]) > victim && StaticExchange(b, from, to) < 0;
+                losing = On(strong::Exchange) && ExchangeValue(b[from]) > victim && StaticExchange(b, from, to) < 0;
                 // Captures that lose material by exchange are looked at
                 // only when they give check, and only where checks are.
                 if (losing && !checks) continue;
@@ -451,7 +484,7 @@ template <Side S>
 int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool allowNull) {
     constexpr Side O = Opposite(S);
     Position& pos = pos_;
-    if (depth <= 0) return Quiesce<S>(alpha, beta, ply, true);
+    if (depth <= 0) return Quiesce<S>(alpha, beta, ply, On(strong::QuiescenceChecks));
     lineLength_[ply] = ply;
     if (CountNode(ply, false)) return 0;
     if (ply >= StrongDeepestPly) return StaticEval<S>(ply);
@@ -461,13 +494,15 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
 
     // Mate-distance pruning: no line from here beats a mate already found
     // closer to the root.
-    alpha = std::max(alpha, MatedAt<S>(ply));
-    beta = std::min(beta, -MatedAt<O>(ply + 1));
-    if (alpha >= beta) return alpha;
+    if (On(strong::MateDistance)) {
+        alpha = std::max(alpha, MatedAt<S>(ply));
+        beta = std::min(beta, -MatedAt<O>(ply + 1));
+        if (alpha >= beta) return alpha;
+    }
 
     const TableEntry entry = Probe(ply);
     const MovePair tableMove = entry.found ? entry.move : NoMove;
-    if (!pvNode && entry.found && entry.depth >= depth && entry.score != 0 && entry.type != HashTypeNoBound) {
+    if (!pvNode && On(strong::TableCuts) && entry.found && entry.depth >= depth && entry.score != 0 && entry.type != HashTypeNoBound) {
         const int v = TopView<S>(entry.score);
         const bool settles = entry.type == HashTypeExact || (entry.type == HashTypeFailHigh && v >= beta) ||
                              (entry.type == HashTypeFailLow && v <= alpha);
@@ -479,15 +514,21 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
     const bool inCheck = (pos.*InCheckOf<S>)[ply] != 0;
     const bool selective = options_.SelectiveSearch;
     const int staticEval = inCheck ? -InfiniteScore : StaticEval<S>(ply);
+    staticEval_[ply] = staticEval;
+    // The side to move stands better than two plies ago: its threats are
+    // real, so prune less.
+    const bool improving = On(strong::Improving) && !inCheck && ply >= 3 && staticEval > staticEval_[ply - 2];
     const bool mateBounds = std::abs(beta) >= MateScoreBound || std::abs(alpha) >= MateScoreBound;
 
     if (!pvNode && !inCheck && selective && !mateBounds) {
         // Reverse futility: so far above beta that a quiet move will not
         // bring the score back down.
-        if (depth <= ReverseFutilityDepth && staticEval - ReverseFutilityMargin * depth >= beta) return staticEval;
+        if (On(strong::LeafPruning) && depth <= ReverseFutilityDepth &&
+            staticEval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta)
+            return staticEval;
 
         // Null move: even passing keeps the score above beta.
-        if (allowNull && depth >= 2 && staticEval >= beta) {
+        if (allowNull && On(strong::NullMove) && depth >= 2 && staticEval >= beta) {
             const int units = PieceUnits<S>();
             if (units > 0) {
                 const int reduction = 3 + depth / 4 + std::min(3, (staticEval - beta) / 200);
@@ -512,6 +553,10 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
         }
     }
 
+    // Without a move from the table this node was never searched well:
+    // search it a ply shallower, which costs little and fills the table.
+    if (On(strong::IterativeReduction) && depth >= 4 && !entry.found) depth -= 1;
+
     SavePosition(pos, static_cast<std::uint8_t>(ply));
     const int last = GenerateMoves<S>(pos, OrderingHints{}, static_cast<std::uint8_t>(ply));
     if (last == NoMoves) return inCheck ? MatedAt<S>(ply) : 0;
@@ -523,7 +568,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
     int legal = 0;
     std::array<MovePair, 64> quietsTried;
     int quietCount = 0;
-    const bool pruneHere = selective && !pvNode && !inCheck;
+    const bool pruneHere = selective && !pvNode && !inCheck && On(strong::LeafPruning);
 
     for (int n = 0; n <= last; ++n) {
         PickNext(ply, n, last);
@@ -544,7 +589,8 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
         if (pruneHere && legal > 1 && !givesCheck && best > -MateScoreBound) {
             bool skip = false;
             if (quiet) {
-                if (depth <= LateMoveDepth && legal > LateMoveCount[depth]) skip = true;
+                if (depth <= LateMoveDepth && legal > LateMoveCount[depth] + (improving ? LateMoveCount[depth] / 2 : 0))
+                    skip = true;
                 if (depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= alpha) skip = true;
             } else if (depth <= LateMoveDepth && orderScore < LosingCaptureScore / 2) {
                 skip = true;
@@ -556,18 +602,18 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
             }
         }
 
-        const int extension = givesCheck ? 1 : 0;
+        const int extension = givesCheck && On(strong::CheckExtension) ? 1 : 0;
         const int newDepth = depth - 1 + extension;
         int score = 0;
         if (legal == 1) {
             score = -Search<O>(-beta, -alpha, newDepth, ply + 1, pvNode, true);
         } else {
             int reduction = 0;
-            if (selective && depth >= 3 && quiet && !inCheck && !givesCheck) {
+            if (selective && On(strong::Reductions) && depth >= 3 && quiet && !inCheck && !givesCheck) {
                 reduction = Reduction(depth, legal);
                 if (pvNode) reduction -= 1;
                 if (orderScore >= KillerScore) reduction -= 1;
-                else reduction -= orderScore / 6000;
+                else reduction -= orderScore / 8000;
                 reduction = std::clamp(reduction, 0, newDepth - 1);
             }
             score = -Search<O>(-alpha - 1, -alpha, newDepth - reduction, ply + 1, false, true);
@@ -637,7 +683,7 @@ int StrongSearch::SearchRoot(int alpha, int beta, int depth) {
             lineLength_[2] = 2;
         } else {
             if (!ArriveAfterMove<Side::Top>(1, i, inCheck)) continue;
-            const int newDepth = depth - 1 + (pos.BottomInCheck[2] != 0 ? 1 : 0);
+            const int newDepth = depth - 1 + (pos.BottomInCheck[2] != 0 && On(strong::CheckExtension) ? 1 : 0);
             if (i == 0) {
                 score = -Search<Side::Bottom>(-beta, -alpha, newDepth, 2, true, true);
             } else {
@@ -678,12 +724,13 @@ bool StrongSearch::RunIteration() {
     lock_[1] = key.lock;
     check_[1] = key.check;
     reversible_[1] = pos.HalfmoveClock;
+    staticEval_[1] = pos.TopInCheck[1] != 0 ? -InfiniteScore : s_.StaticRootScore;
     playedPiece_[0] = Empty;
 
     const int depth = s_.IterationDepth;
     int delta = 20;
     int alpha = -RootBound, beta = RootBound;
-    if (depth >= 5 && std::abs(lastScore_) < MateScoreBound) {
+    if (On(strong::Aspiration) && depth >= 5 && std::abs(lastScore_) < MateScoreBound) {
         alpha = std::max(lastScore_ - delta, -static_cast<int>(RootBound));
         beta = std::min(lastScore_ + delta, static_cast<int>(RootBound));
     }

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "eval/EvalState.h"
 #include "hash/HashTable.h"
@@ -80,6 +81,7 @@ private:
     int Quiesce(int alpha, int beta, int ply, bool checks);
     int SearchRoot(int alpha, int beta, int depth);
 
+    bool On(std::uint16_t feature) const { return (options_.StrongFeaturesOff & feature) == 0; }
     // One more node: counted, and the poll asked now and then.  True when
     // the search is to stop.
     bool CountNode(int ply, bool quiescence);
@@ -141,6 +143,7 @@ private:
     PlyArray<std::uint16_t> lock_{};
     PlyArray<std::uint8_t> check_{};
     PlyArray<int> reversible_{};
+    PlyArray<int> staticEval_{};  // -InfiniteScore where the side to move was in check
     PlyArray<MovePair> played_{};
     PlyArray<PieceCode> playedPiece_{};  // Empty after a null move
     std::array<std::array<MovePair, 2>, PlyCount> killers_{};
@@ -150,6 +153,12 @@ private:
     // last refuted a move, by the refuted move's piece and to-square.
     std::array<std::array<std::array<int, 100>, 100>, 2> history_{};
     std::array<std::array<MovePair, 100>, Border + 1> counter_{};
+    // The history of a quiet move (its man and to-square) after the move
+    // one ply and two plies before it: PieceSquares x PieceSquares entries.
+    std::vector<std::int16_t> followUp_;
+    // The row of followUp_ for the move that led to 'ply' (nullptr after a
+    // null move or before the root).
+    std::int16_t* FollowUpRow(int ply);
 
     // The principal variation of each ply, and the root's as last found.
     std::array<std::array<LineMove, PlyCount>, PlyCount> line_{};
