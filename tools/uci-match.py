@@ -3,15 +3,35 @@
 
 Usage:
   uci-match.py ENGINE1 ENGINE2 [--games 20] [--time 10] [--inc 0.1]
+               [--movetime MS] [--late-ms 1000] [--openings FILE]
+               [--concurrency K] [--sprt ELO0,ELO1] [--alpha 0.05] [--beta 0.05]
                [--option1 NAME=VALUE ...] [--option2 NAME=VALUE ...]
                [--cwd1 DIR] [--cwd2 DIR] [--out DIR] [--max-plies 400]
   uci-match.py --self-test
 
 ENGINE1 and ENGINE2 are commands (split like a shell would, e.g.
 "build/tarvolen" or "/usr/games/stockfish").  ENGINE1 is the engine under
-test: it has White in the odd games.  Games start from a table of balanced
-openings, each played twice with the colours swapped, on a clock of --time
-seconds plus --inc seconds a move, sent as "go wtime btime winc binc".
+test: it has White in the odd games.  Games start from a table of ten
+balanced openings, or from the games of --openings FILE (a PGN file like
+tools/openings.pgn: moves in coordinate or standard notation, a FEN tag when
+the game does not start from the initial position); each opening is played
+twice with the colours swapped, and the schedule starts over when --games
+asks for more.  Options are NAME=VALUE ("Skill Level=0"), or NAME alone for
+a button.
+
+The clock is --time seconds plus --inc seconds a move, sent as "go wtime
+btime winc binc".  With --movetime MS each move is "go movetime MS" instead,
+and a move that takes longer than MS plus --late-ms milliseconds loses the
+game on time.
+
+--concurrency K plays K games at once, each slot with its own pair of engine
+processes, its own folder (OUT/slot-K: match.log, stderr files, the engines'
+working folders, which get a copy of the files in --cwd1 / --cwd2 when
+given) and its own log; games, PGN and report stay in game order.  --sprt
+ELO0,ELO1 runs a sequential probability ratio test (logistic Elo, normal
+approximation, error rates --alpha and --beta) on the games in game order:
+once it accepts either hypothesis no further game starts, the running ones
+are finished and counted.
 
 Every move is checked here against the rules: an illegal move, a "go" not
 answered within the clock (time loss) or not at all (hang: "stop" is sent,
@@ -21,17 +41,27 @@ game.  Mate, stalemate, the fifty-move rule, threefold repetition and
 insufficient material end the game; --max-plies ends it as a draw.  The
 time of each move is measured from writing "go" to reading "bestmove".
 
+After each game a progress line ("uci-match: 10/200  +5 =2 -3", with the
+LLR under --sprt); the report gives the score from ENGINE1's side, the Elo
+difference ENGINE1 - ENGINE2 with its 95 % interval, the likelihood of
+superiority, the SPRT's decision, each engine's think times and faults.
+
 Left in --out (default a new /tmp/uci-match.XXXXXX): games.pgn, match.log
 (every line both ways with its time), ENGINE stderr files, report.txt.
 Exit status: 0 when ENGINE1 had no illegal move, crash, hang or time loss,
-1 when it had any, 2 when the match could not be played.
+1 when it had any, 2 when the match could not be played (or was stopped).
 
---self-test checks the move generator (perft counts of known positions) and
-the game-end rules, and exits 0 when all agree.
+--self-test checks the move generator (perft counts of known positions), the
+game-end rules, the reading of openings files, engine options and --sprt,
+and the statistics, and exits 0 when all agree.
 """
 import argparse
+import importlib.util
+import math
 import os
 import queue
+import re
+import shutil
 import shlex
 import statistics
 import subprocess
@@ -39,6 +69,13 @@ import sys
 import tempfile
 import threading
 import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The statistics (Elo, LOS, SPRT) and the PGN reader are engine-match.py's.
+_spec = importlib.util.spec_from_file_location("engine_match", os.path.join(HERE, "engine-match.py"))
+engine_match = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(engine_match)
 
 # ---------------------------------------------------------------------------
 # Rules
@@ -252,6 +289,17 @@ class Board:
     def legal_uci(self):
         return {square_name(f) + square_name(t) + p: (f, t, p) for f, t, p in self.legal()}
 
+    def legal_move(self, uci):
+        """The (from, to, promotion) of one UCI move when it is legal here, else None:
+        what legal_uci().get(uci) gives, at the price of one king-safety test."""
+        us = self.white_to_move
+        for move in self.pseudo_moves():
+            if square_name(move[0]) + square_name(move[1]) + move[2] == uci:
+                after = self.copy()
+                after.make(move)
+                return None if after.attacked(after.king(us), not us) else move
+        return None
+
     def key(self):
         """The position for repetitions: pieces, side, castling rights and an
         en-passant square only when a capture there is legal."""
@@ -406,6 +454,95 @@ LINE_CASES = [
 ]
 
 
+# (start, the info lines of one search, the (line, first illegal move) pairs expected): a pv
+# seen again counts once, under its first line
+PV_CASES = [
+    (START_FEN, ["info depth 1 nodes 20 pv e2e4", "info depth 2 nodes 90 pv e2e4 e7e5",
+                 "info depth 3 nodes 900 pv e2e4 e7e5 g1f3", "info depth 3 nodes 990 pv e2e4 e7e5 g1f3",
+                 "info depth 4 nodes 4000 pv d2d4 d7d5 c2c4"], []),
+    (START_FEN, ["info depth 2 nodes 90 pv e2e4 e7e5", "info depth 3 nodes 900 pv e2e4 e7e5 e1g1",
+                 "info depth 3 nodes 990 pv e2e4 e7e5 e1g1", "info depth 3 nodes 999 pv e2e4 e2e4"],
+     [("info depth 3 nodes 900 pv e2e4 e7e5 e1g1", "e1g1"), ("info depth 3 nodes 999 pv e2e4 e2e4", "e2e4")]),
+    ("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", ["info depth 2 pv e8c8 e1g1", "info depth 3 pv e8c8 e1g1 e8g8"],
+     [("info depth 3 pv e8c8 e1g1 e8g8", "e8g8")]),
+]
+
+# (PGN text, the openings read from it or the start of the error)
+OPENINGS_FILE_CASES = [
+    ('[Event "Ruy Lopez"]\n[Result "*"]\n\n1. e2e4 e7e5 2. g1f3 b8c6 3. f1b5 a7a6 *\n\n'
+     '[Event "?"]\n\n1. d2d4 {comment} d7d5 (1... g8f6) 2. c2c4 $1 *\n',
+     [("Ruy Lopez", START_FEN, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6".split()),
+      ("opening 2", START_FEN, "d2d4 d7d5 c2c4".split())]),
+    # Standard notation too: castling, a capture, a knight move named by its file, a check.
+    ('[Event "Italian, castled"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. O-O Nxe4 5. Nc3 Nxc3 6. dxc3 f6 '
+     '7. Nh4 g6 8. Nxg6 hxg6 9. Bf7+ *\n',
+     [("Italian, castled", START_FEN, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f6e4 b1c3 e4c3 d2c3 f7f6 "
+                                      "f3h4 g7g6 h4g6 h7g6 c4f7".split())]),
+    ('[Event "Rook ending"]\n[SetUp "1"]\n[FEN "8/8/4k3/8/8/4K3/4P3/7R b - - 0 40"]\n\n40... Kd5 41. Rh5+ *\n',
+     [("Rook ending", "8/8/4k3/8/8/4K3/4P3/7R b - - 0 40", ["e6d5", "h1h5"])]),
+    ('[Event "Broken"]\n\n1. e2e4 e7e5 2. e1g1 *\n', "game 1 (Broken): move e1g1 is not legal"),
+    ('[Event "Bad FEN"]\n[FEN "8/8/8 w - - 0 1"]\n\n*\n', "game 1 (Bad FEN): not eight rows"),
+    ("no games at all\n", "no games"),
+]
+
+# (--option text, the setoption command or None when refused)
+OPTION_CASES = [
+    ("Search=Strong", "setoption name Search value Strong"),
+    ("Skill Level=0", "setoption name Skill Level value 0"),
+    ("  Hash = 16 ", "setoption name Hash value 16"),
+    ("Clear Hash", "setoption name Clear Hash"),
+    ("UCI_Opponent=none 2500 computer x=y", "setoption name UCI_Opponent value none 2500 computer x=y"),
+    ("=5", None),
+]
+
+# (command line, the values it must give or the start of the error); OPENINGS_PGN is tools/openings.pgn
+ARGUMENT_CASES = [
+    ("e1 e2", {"games": 20, "time": 10.0, "inc": 0.1, "movetime": None, "concurrency": 1, "sprt_test": None,
+               "openings": 10, "late_ms": 1000}),
+    ("e1 e2 --movetime 100 --concurrency 2 --openings OPENINGS_PGN --sprt 0,50 --option2 Skill_Level=0",
+     {"movetime": 100, "concurrency": 2, "openings": 80, "sprt_test": (0.0, 50.0, -2.944, 2.944)}),
+    ("e1 e2 --sprt=-5,5 --alpha 0.1 --beta 0.2", {"sprt_test": (-5.0, 5.0, -1.504, 2.079)}),
+    ("e1", "two engine commands"),
+    ("e1 e2 --sprt 50,0", "--sprt takes ELO0,ELO1"),
+    ("e1 e2 --sprt 0,5 --alpha 0.5", "--alpha and --beta"),
+    ("e1 e2 --movetime 0", "--movetime must be"),
+    ("e1 e2 --concurrency 0", "--concurrency must be"),
+    ("e1 e2 --option1 =3", "option without a name"),
+    ("e1 e2 --openings /nonexistent/openings.pgn", "openings file not readable"),
+]
+
+# (wins, draws, losses, the statistics lines): engine-match.py's numbers
+STATISTICS_CASES = [
+    (5, 2, 3, ["Score 60.0 %, Elo engine1 - engine2: +70.4  (95 % interval -123.2 .. +330.5, +-226.8)",
+               "Likelihood of superiority of engine1: 76.0 %"]),
+    (0, 10, 0, ["Score 50.0 %, Elo engine1 - engine2: +0.0  (95 % interval +0.0 .. +0.0, +-0.0)",
+                "Likelihood of superiority of engine1: 50.0 %"]),
+    (3, 1, 0, ["Score 87.5 %, Elo engine1 - engine2: +338.0  (95 % interval +117.4 .. +inf)",
+               "Likelihood of superiority of engine1: 95.8 %"]),
+    (0, 0, 0, []),
+]
+
+# (wins, draws, losses, --sprt, the decision's start or None, the LLR)
+SPRT_CASES = [
+    (10, 10, 10, "-25,25", None, 0.0),   # an even score between symmetric bounds
+    (30, 5, 2, "0,50", "H1 accepted", None),
+    (2, 5, 30, "0,50", "H0 accepted", None),
+    (12, 6, 10, "-10,10", None, None),
+]
+
+
+# (wins, draws, losses, the decision as (text, games, LLR) or None, the report line) under --sprt 0,50
+SPRT_REPORT_CASES = [
+    (30, 5, 2, ("H1 accepted (Elo >= 50 rather than <= 0)", 35, 3.1),
+     "SPRT elo0 0 elo1 50 alpha 0.05 beta 0.05: H1 accepted (Elo >= 50 rather than <= 0) after 35 games "
+     "(LLR +3.10); LLR +12.40 in [-2.94, 2.94] over all 37 games"),
+    (3, 2, 3, None, "SPRT elo0 0 elo1 50 alpha 0.05 beta 0.05: no decision; LLR -0.11 in [-2.94, 2.94] "
+                    "over all 8 games"),
+    (12, 0, 0, None, "SPRT elo0 0 elo1 50 alpha 0.05 beta 0.05: no decision; LLR +0.00 in [-2.94, 2.94] "
+                     "over all 12 games (every game ended alike: without any spread of results the LLR stays 0)"),
+]
+
+
 def self_test():
     failures = 0
     for fen, depth, expected in PERFT_CASES:
@@ -424,6 +561,22 @@ def self_test():
         ok = not Game(fen).play(move)
         failures += not ok
         print(f"{'ok  ' if ok else 'FAIL'} {move} refused: {fen}")
+    for fen, _, _ in PERFT_CASES:
+        # One move's test agrees with the whole list on every move of the position, and on nonsense.
+        board = Board(fen)
+        legal = board.legal_uci()
+        texts = [square_name(f) + square_name(t) + p for f, t, p in board.pseudo_moves()]
+        texts += ["e2e5", "a1a1", "", "e7e8"]
+        wrong = [t for t in texts if board.legal_move(t) != legal.get(t)]
+        ok = not wrong
+        failures += not ok
+        print(f"{'ok  ' if ok else 'FAIL'} one move's legality as in the list of {len(legal)} legal moves"
+              f"{': differs on ' + ' '.join(wrong) if wrong else ''}: {fen}")
+    for fen, lines, expected in PV_CASES:
+        got = illegal_pvs(Board(fen), lines)
+        ok = got == expected
+        failures += not ok
+        print(f"{'ok  ' if ok else 'FAIL'} {len(lines)} pv lines: {got}")
     for fen, line, expected in LINE_CASES:
         got = first_illegal(Board(fen), line.split())
         ok = got == expected
@@ -436,7 +589,71 @@ def self_test():
     ok = sans.sans == expected
     failures += not ok
     print(f"{'ok  ' if ok else 'FAIL'} SAN {' '.join(sans.sans)}")
-    total = len(PERFT_CASES) + len(END_CASES) + len(ILLEGAL_CASES) + len(LINE_CASES) + 1
+    total = 2 * len(PERFT_CASES) + len(END_CASES) + len(ILLEGAL_CASES) + len(PV_CASES) + len(LINE_CASES) + 1
+
+    def check(ok, text):
+        nonlocal failures, total
+        total += 1
+        failures += not ok
+        print(f"{'ok  ' if ok else 'FAIL'} {text}")
+
+    for text, expected in OPENINGS_FILE_CASES:
+        try:
+            got = parse_openings(text)
+        except ValueError as error:
+            got = str(error)
+        ok = got == expected if isinstance(expected, list) else isinstance(got, str) and got.startswith(expected)
+        check(ok, f"openings {text.splitlines()[0]!r} -> {got if isinstance(got, str) else len(got)}")
+    try:
+        book = read_openings(os.path.join(HERE, "openings.pgn"))
+        check(len(book) == 80 and book[0][:2] == ("Ruy Lopez", START_FEN) and all(len(o[2]) >= 6 for o in book),
+              f"tools/openings.pgn: {len(book)} openings, all legal, the first {book[0][0]} {' '.join(book[0][2])}")
+    except ValueError as error:
+        check(False, f"tools/openings.pgn: {error}")
+    for text, expected in OPTION_CASES:
+        try:
+            got = parse_option(text)
+        except ValueError:
+            got = None
+        check(got == expected, f"option {text!r} -> {got}")
+    parser = build_parser()
+    for line, expected in ARGUMENT_CASES:
+        argv = [os.path.join(HERE, "openings.pgn") if w == "OPENINGS_PGN" else w for w in line.split()]
+        try:
+            args = read_arguments(parser, argv)
+        except ValueError as error:
+            check(isinstance(expected, str) and str(error).startswith(expected), f"arguments {line}: {error}")
+            continue
+        if isinstance(expected, str):
+            check(False, f"arguments {line}: accepted, expected {expected}")
+            continue
+        got = {}
+        for key in expected:
+            value = len(args.openings_list) if key == "openings" else getattr(args, key)
+            got[key] = tuple(round(v, 3) for v in value) if key == "sprt_test" and value else value
+        check(got == expected, f"arguments {line}: {got}")
+    for wins, draws, losses, expected in STATISTICS_CASES:
+        got = statistics_lines(wins, draws, losses)
+        check(got == expected, f"statistics +{wins} ={draws} -{losses}: {got}")
+    for wins, draws, losses, bounds, expected, expected_llr in SPRT_CASES:
+        sprt = parse_sprt(bounds, 0.05, 0.05)
+        llr, decision = sprt_decision(sprt, wins, draws, losses)
+        ok = (decision or "").startswith(expected or "") and (decision is None) == (expected is None) and \
+            (expected_llr is None or abs(llr - expected_llr) < 1e-9)
+        check(ok, f"SPRT {bounds} +{wins} ={draws} -{losses}: LLR {llr:+.2f}, {decision}")
+    check(progress_line(10, 200, 5, 2, 3) == "uci-match: 10/200  +5 =2 -3" and
+          progress_line(3, 40, 3, 0, 0, parse_sprt("0,50", 0.05, 0.05)) ==
+          "uci-match: 3/40  +3 =0 -0  LLR +0.00 [-2.94, 2.94]", "progress lines")
+    sprt = parse_sprt("0,50", 0.05, 0.05)
+    for wins, draws, losses, decided, expected in SPRT_REPORT_CASES:
+        got = sprt_report_line(sprt, 0.05, 0.05, wins, draws, losses, decided)
+        check(got == expected, f"SPRT report: {got}")
+    order = InOrder()
+    got = [order.add(3, "c"), order.add(1, "a"), order.add(2, "b"), order.add(5, "e"), order.rest()]
+    check(got == [[], [(1, "a")], [(2, "b"), (3, "c")], [], [(5, "e")]], f"results in game order: {got}")
+    check(shown_names(["X", "Y"], [["a=1"], []]) == ["X", "Y"] and
+          shown_names(["T", "T"], [["Search=Strong"], []]) == ["T (Search=Strong)", "T (defaults)"] and
+          shown_names(["T", "T"], [[], []]) == ["T #1", "T #2"], "engines with one name told apart")
     print(f"{total - failures} passed, {failures} failed")
     return 0 if failures == 0 else 1
 
@@ -452,6 +669,19 @@ class EngineSilent(Exception):
     pass
 
 
+def parse_option(text):
+    """The setoption command of NAME=VALUE, or of NAME alone (a button)."""
+    name, sep, value = text.partition("=")
+    name = " ".join(name.split())
+    if not name:
+        raise ValueError(f"option without a name: '{text}'")
+    return f"setoption name {name}" + (f" value {value.strip()}".rstrip() if sep else "")
+
+
+# Set when the match is being given up: no engine is started any more.
+ABORTING = threading.Event()
+
+
 class Engine:
     """One UCI engine on pipes; a thread stamps each line as it arrives."""
 
@@ -463,8 +693,10 @@ class Engine:
             self.argv[0] = os.path.abspath(self.argv[0])
         self.cwd = cwd
         self.options = options
+        self.setoptions = [parse_option(o) for o in options]
         self.log = log
-        self.name = label
+        self.id_name = None     # from "id name"
+        self.shown = None       # the name in games and report, when two engines share one
         self.proc = None
         self.starts = 0
         self.start_lines = []   # lines before the first "id"/"option"/"uciok" at the last start
@@ -473,7 +705,13 @@ class Engine:
         self.bad_pvs = []       # (game, ply, reason, line): lines naming a move not legal there
         self.game = 0
 
+    @property
+    def name(self):
+        return self.shown or self.id_name or self.label
+
     def start(self):
+        if ABORTING.is_set():
+            raise EngineDied(f"{self.label} not started: the match is being stopped")
         self.starts += 1
         stderr = open(os.path.join(self.log.folder, f"{self.label}.stderr"), "a")
         self.proc = subprocess.Popen(self.argv, cwd=self.cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -489,7 +727,7 @@ class Engine:
             nonlocal handshake
             word = line.split()[0] if line.split() else ""
             if word == "id" and line.startswith("id name "):
-                self.name = line[8:].strip()
+                self.id_name = line[8:].strip()
             if word in ("id", "option", "uciok"):
                 handshake = True
             elif not handshake:
@@ -497,9 +735,8 @@ class Engine:
             return line == "uciok"
 
         self.wait(uciok, 10.0, quiet=True)
-        for option in self.options:
-            name, _, value = option.partition("=")
-            self.send(f"setoption name {name.strip()} value {value.strip()}")
+        for command in self.setoptions:
+            self.send(command)
         self.ready()
 
     @staticmethod
@@ -603,13 +840,75 @@ OPENINGS = [
 ]
 
 
+def builtin_openings():
+    """The table above as (name, start FEN, UCI moves)."""
+    return [(name, START_FEN, moves.split()) for name, moves in OPENINGS]
+
+
+def bare_san(text):
+    """A SAN move without check marks and annotations, castling with letters."""
+    return text.rstrip("+#!?").replace("0-0-0", "O-O-O").replace("0-0", "O-O")
+
+
+def parse_openings(text):
+    """The games of a PGN text as openings (name, start FEN, UCI moves); the
+    moves may be in coordinate notation or SAN.  ValueError names the first
+    game that is not legal chess."""
+    openings = []
+    for index, record in enumerate(engine_match.pgn_summary.parse_pgn(text), 1):
+        tags = record["tags"]
+        name = tags.get("Event", "").strip()
+        if name in ("", "?"):
+            name = f"opening {index}"
+        fen = tags.get("FEN", START_FEN)
+        try:
+            game = Game(fen)
+        except ValueError as error:
+            raise ValueError(f"game {index} ({name}): {error}")
+        for token in record["moves"]:
+            uci = token if token in game.board.legal_uci() else None
+            if uci is None:
+                bare = bare_san(token)
+                uci = next((u for u, m in game.board.legal_uci().items() if bare_san(game.board.san(m)) == bare),
+                           None)
+            if uci is None or not game.play(uci):
+                raise ValueError(f"game {index} ({name}): move {token} is not legal after "
+                                 f"{' '.join(game.moves) or 'the start'}")
+        openings.append((name, fen, game.moves))
+    if not openings:
+        raise ValueError("no games")
+    return openings
+
+
+def read_openings(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return parse_openings(f.read())
+    except OSError as error:
+        raise ValueError(f"openings file not readable: {error}")
+    except ValueError as error:
+        raise ValueError(f"openings file {path}: {error}")
+
+
 class Stats:
     def __init__(self):
         self.moves = 0
         self.thinks = []            # seconds from "go" to "bestmove"
-        self.lowest_left = None     # (seconds left after a move, game, ply)
+        self.lowest_left = None     # (seconds left after a move, game, ply); under --movetime: it less the think
         self.longest = None         # (seconds, clock it had, game, ply)
+        self.over = 0               # under --movetime: moves that took longer than it
         self.faults = []            # (game, kind, detail)
+
+    def add(self, other):
+        """Takes in the figures of another slot's games."""
+        self.moves += other.moves
+        self.thinks += other.thinks
+        self.over += other.over
+        self.faults = sorted(self.faults + other.faults, key=lambda f: f[0])
+        if other.lowest_left and (self.lowest_left is None or other.lowest_left[0] < self.lowest_left[0]):
+            self.lowest_left = other.lowest_left
+        if other.longest and (self.longest is None or other.longest[0] > self.longest[0]):
+            self.longest = other.longest
 
 
 def play_game(number, game, engines, white_index, args, log, stats):
@@ -632,14 +931,20 @@ def play_game(number, game, engines, white_index, args, log, stats):
         inc_ms = round(args.inc * 1000)
         engine.send(game.position_command())
         engine.pvs = []
-        go = engine.send(f"go wtime {max(1, round(clocks[0] * 1000))} btime {max(1, round(clocks[1] * 1000))} "
-                         f"winc {inc_ms} binc {inc_ms}")
-        clock = clocks[mover]
+        if args.movetime:
+            go = engine.send(f"go movetime {args.movetime}")
+            clock, budget = args.movetime / 1000, "movetime"
+        else:
+            go = engine.send(f"go wtime {max(1, round(clocks[0] * 1000))} btime {max(1, round(clocks[1] * 1000))} "
+                             f"winc {inc_ms} binc {inc_ms}")
+            clock, budget = clocks[mover], "clock"
         try:
             stamp, answer = engine.wait(lambda l: l.startswith("bestmove"), clock + args.hang_grace)
         except EngineSilent:
+            if ABORTING.is_set():
+                raise
             st.faults.append((number, "hang", f"no bestmove {clock + args.hang_grace:.1f}s after go "
-                                              f"(clock {clock:.2f}s) at ply {len(game.moves)}"))
+                                              f"({budget} {clock:.2f}s) at ply {len(game.moves)}"))
             log.note(f"{engine.label} hangs; stop, then restart")
             try:
                 engine.send("stop")
@@ -650,6 +955,8 @@ def play_game(number, game, engines, white_index, args, log, stats):
                 engine.start()
             return loses, f"{engine.name} hangs"
         except EngineDied as error:
+            if ABORTING.is_set():  # killed here: the game is given up, nobody's fault
+                raise
             st.faults.append((number, "crash", f"{error} at ply {len(game.moves)}"))
             engine.kill()
             engine.start()
@@ -662,19 +969,25 @@ def play_game(number, game, engines, white_index, args, log, stats):
         left = clock - elapsed
         if st.lowest_left is None or left < st.lowest_left[0]:
             st.lowest_left = (left, number, len(game.moves))
-        if left < 0:
-            st.faults.append((number, "time loss", f"{elapsed:.3f}s on a clock of {clock:.3f}s "
-                                                   f"at ply {len(game.moves)}"))
-            return loses, f"{engine.name} lost on time"
-        clocks[mover] = left + args.inc
+        if args.movetime:
+            st.over += left < 0
+            if elapsed * 1000 > args.movetime + args.late_ms:
+                st.faults.append((number, "time loss", f"{elapsed * 1000:.1f} ms for go movetime {args.movetime} "
+                                                       f"(allowed {args.movetime + args.late_ms} ms) "
+                                                       f"at ply {len(game.moves)}"))
+                return loses, f"{engine.name} lost on time"
+        else:
+            if left < 0:
+                st.faults.append((number, "time loss", f"{elapsed:.3f}s on a clock of {clock:.3f}s "
+                                                       f"at ply {len(game.moves)}"))
+                return loses, f"{engine.name} lost on time"
+            clocks[mover] = left + args.inc
         words = answer.split()
         move = words[1] if len(words) > 1 else ""
         # The lines shown to the GUI: each pv, and the move to ponder on after
         # the best one, must be legal moves in turn.
-        for text in dict.fromkeys(engine.pvs):
-            bad = first_illegal(game.board, text.split(" pv ", 1)[1].split())
-            if bad:
-                engine.bad_pvs.append((number, len(game.moves), f"pv move {bad} is not legal", text))
+        for text, bad in illegal_pvs(game.board, engine.pvs):
+            engine.bad_pvs.append((number, len(game.moves), f"pv move {bad} is not legal", text))
         if len(words) >= 4 and words[2] == "ponder":
             bad = first_illegal(game.board, [move, words[3]])
             if bad:
@@ -688,21 +1001,54 @@ def first_illegal(board, moves):
     """The first of the moves that is not legal when they are played in turn, or None."""
     b = board.copy()
     for text in moves:
-        move = b.legal_uci().get(text)
+        move = b.legal_move(text)
         if move is None:
             return text
         b.make(move)
     return None
 
 
+def illegal_pvs(board, lines):
+    """(line, first illegal move) of the "info ... pv" lines whose moves are not legal in turn.
+    The same moves are checked once, and a beginning that lines share is played once."""
+    first_line = {}
+    for text in lines:
+        first_line.setdefault(tuple(text.split(" pv ", 1)[1].split()), text)
+    played = {(): board}
+    bad = []
+    for moves, text in first_line.items():
+        known = len(moves)
+        while moves[:known] not in played:
+            known -= 1
+        b = played[moves[:known]]
+        for i in range(known, len(moves)):
+            move = b.legal_move(moves[i])
+            if move is None:
+                bad.append((text, moves[i]))
+                break
+            b = b.copy()
+            b.make(move)
+            played[moves[:i + 1]] = b
+    return bad
+
+
 def write_pgn(out, number, game_record, args):
-    white, black, result, reason, opening, sans = game_record
+    white, black, result, reason, opening, fen, sans = game_record
+    control = f"{args.movetime / 1000:g}/move" if args.movetime else f"{args.time:g}+{args.inc:g}"
+    setup = "" if fen == START_FEN else f'[SetUp "1"]\n[FEN "{fen}"]\n'
     out.write(f'[Event "uci-match"]\n[Site "local"]\n[Round "{number}"]\n[White "{white}"]\n[Black "{black}"]\n'
-              f'[Result "{result}"]\n[TimeControl "{args.time:g}+{args.inc:g}"]\n[Opening "{opening}"]\n'
+              f'[Result "{result}"]\n{setup}[TimeControl "{control}"]\n[Opening "{opening}"]\n'
               f'[Termination "{reason}"]\n\n')
+    start = Board(fen)
+    black_first = not start.white_to_move
     words = []
     for i, san in enumerate(sans):
-        words.append(f"{i // 2 + 1}. {san}" if i % 2 == 0 else san)
+        ply = i + black_first  # plies from White's move of the first move number
+        move_number = start.fullmove + ply // 2
+        if ply % 2 == 0:
+            words.append(f"{move_number}. {san}")
+        else:
+            words.append(f"{move_number}... {san}" if i == 0 else san)
     words.append(f"{{{reason}}} {result}")
     line = ""
     for w in words:
@@ -714,13 +1060,184 @@ def write_pgn(out, number, game_record, args):
     out.flush()
 
 
-def main():
+# ---------------------------------------------------------------------------
+# Statistics and scheduling
+
+def parse_sprt(text, alpha, beta):
+    """(elo0, elo1, lower LLR bound, upper LLR bound) of --sprt ELO0,ELO1."""
+    m = re.fullmatch(r"\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*", text)
+    if not m or float(m.group(1)) >= float(m.group(2)):
+        raise ValueError("--sprt takes ELO0,ELO1 with ELO0 < ELO1")
+    if not (0 < alpha < 0.5 and 0 < beta < 0.5):
+        raise ValueError("--alpha and --beta must lie between 0 and 0.5")
+    return float(m.group(1)), float(m.group(2)), math.log(beta / (1 - alpha)), math.log((1 - beta) / alpha)
+
+
+def sprt_decision(sprt, wins, draws, losses):
+    """(LLR, the accepted hypothesis as text or None while undecided)."""
+    llr = engine_match.sprt_llr(wins, draws, losses, sprt[0], sprt[1])
+    if llr >= sprt[3]:
+        return llr, f"H1 accepted (Elo >= {sprt[1]:g} rather than <= {sprt[0]:g})"
+    if llr <= sprt[2]:
+        return llr, f"H0 accepted (Elo <= {sprt[0]:g} rather than >= {sprt[1]:g})"
+    return llr, None
+
+
+def sprt_report_line(sprt, alpha, beta, wins, draws, losses, decided=None):
+    """The SPRT's bounds, its decision (text, games, LLR then) and the LLR over all games."""
+    llr, _ = sprt_decision(sprt, wins, draws, losses)
+    total = wins + draws + losses
+    line = (f"SPRT elo0 {sprt[0]:g} elo1 {sprt[1]:g} alpha {alpha:g} beta {beta:g}: "
+            + (f"{decided[0]} after {decided[1]} games (LLR {decided[2]:+.2f}); " if decided else "no decision; ")
+            + f"LLR {llr:+.2f} in [{sprt[2]:.2f}, {sprt[3]:.2f}] over all {total} games")
+    if wins + losses and [wins, draws, losses].count(0) == 2:
+        line += " (every game ended alike: without any spread of results the LLR stays 0)"
+    return line
+
+
+def progress_line(done, total, wins, draws, losses, sprt=None):
+    line = f"uci-match: {done}/{total}  +{wins} ={draws} -{losses}"
+    if sprt:
+        llr, _ = sprt_decision(sprt, wins, draws, losses)
+        line += f"  LLR {llr:+.2f} [{sprt[2]:.2f}, {sprt[3]:.2f}]"
+    return line
+
+
+def statistics_lines(wins, draws, losses):
+    """Score, Elo of engine1 - engine2 with its 95 % interval and the likelihood of superiority."""
+    st = engine_match.statistics(wins, draws, losses)
+    if st is None:
+        return []
+    width = (st["high"] - st["low"]) / 2
+    return [f"Score {100 * st['score']:.1f} %, Elo engine1 - engine2: {st['elo']:+.1f}  "
+            f"(95 % interval {st['low']:+.1f} .. {st['high']:+.1f}"
+            + (f", +-{width:.1f})" if math.isfinite(width) else ")"),
+            f"Likelihood of superiority of engine1: {100 * st['los']:.1f} %"]
+
+
+def shown_names(names, options):
+    """Names that tell the engines apart: two equal ones get their options, or #1 and #2."""
+    if names[0] != names[1]:
+        return list(names)
+    if options[0] != options[1]:
+        return [f"{n} ({', '.join(o) or 'defaults'})" for n, o in zip(names, options)]
+    return [f"{n} #{i + 1}" for i, n in enumerate(names)]
+
+
+class InOrder:
+    """Hands back results in game order, whatever order the games end in."""
+
+    def __init__(self, first=1):
+        self.next = first
+        self.waiting = {}
+
+    def add(self, number, item):
+        """The (number, item) pairs that are due now, in order."""
+        self.waiting[number] = item
+        due = []
+        while self.next in self.waiting:
+            due.append((self.next, self.waiting.pop(self.next)))
+            self.next += 1
+        return due
+
+    def rest(self):
+        """What is left behind a game that never came, in order."""
+        due = sorted(self.waiting.items())
+        self.waiting = {}
+        return due
+
+
+class Slot:
+    """Plays one game at a time with its own pair of engines, in its own folder."""
+
+    def __init__(self, index, folder, args):
+        self.index = index
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.log = Log(folder)
+        self.engines = []
+        for label, command, cwd, options in (("engine1", args.engine1, args.cwd1, args.option1),
+                                             ("engine2", args.engine2, args.cwd2, args.option2)):
+            own = os.path.join(folder, label)
+            if cwd is None:
+                cwd = own
+                os.makedirs(cwd, exist_ok=True)
+            elif args.concurrency > 1:
+                # Every slot gets its own copy of the given working folder's files.
+                os.makedirs(own, exist_ok=True)
+                for entry in os.scandir(cwd):
+                    if entry.is_file():
+                        shutil.copy2(entry.path, own)
+                cwd = own
+            self.engines.append(Engine(label, command, cwd, options, self.log))
+        self.stats = {e.label: Stats() for e in self.engines}
+
+
+def run_game(slot, number, opening, args):
+    """Plays game `number` from the opening in the slot; returns what the report needs of it."""
+    began = time.monotonic()
+    name, fen, moves = opening
+    engines = slot.engines
+    first = engines[0]
+    white_index = 0 if number % 2 == 1 else 1
+    game = Game(fen)
+    for m in moves:
+        game.play(m)
+    slot.log.note(f"game {number} starts: {name}, {engines[white_index].label} has White")
+    try:
+        result, reason = play_game(number, game, engines, white_index, args, slot.log, slot.stats)
+    except (EngineDied, EngineSilent) as error:
+        if ABORTING.is_set():
+            raise
+        # Between moves (ucinewgame / isready): charge the engine that failed.
+        culprit = next((e for e in engines if e.label in str(error)), first)
+        kind = "crash" if isinstance(error, EngineDied) else "hang"
+        slot.stats[culprit.label].faults.append((number, kind, f"{error} outside a move"))
+        culprit.kill()
+        culprit.start()
+        culprit_white = (culprit is engines[white_index])
+        result, reason = ("0-1" if culprit_white else "1-0"), f"{culprit.name}: {error}"
+    ours_white = white_index == 0
+    if result == "1/2-1/2":
+        outcome = "D"
+    else:
+        outcome = "W" if (result == "1-0") == ours_white else "L"
+    slot.log.note(f"game {number} over: {result} {reason}")
+    return {"number": number, "white": engines[white_index].name, "black": engines[1 - white_index].name,
+            "result": result, "reason": reason, "opening": name, "fen": fen, "sans": game.sans,
+            "outcome": outcome, "ours_white": ours_white, "seconds": time.monotonic() - began}
+
+
+def worker(slot, inbox, openings, args, results):
+    """Plays the games handed to the slot in its inbox until it gets None; each game ends
+    as (slot, number, record, error) in results."""
+    while True:
+        number = inbox.get()
+        if number is None:
+            return
+        opening = openings[((number - 1) // 2) % len(openings)]
+        try:
+            results.put((slot, number, run_game(slot, number, opening, args), None))
+        except Exception as error:  # an engine that cannot be restarted, or a bug here: the slot stops
+            results.put((slot, number, None, f"slot {slot.index}, game {number}: {type(error).__name__}: {error}"))
+            return
+
+
+def build_parser():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("engine1", nargs="?")
     parser.add_argument("engine2", nargs="?")
     parser.add_argument("--games", type=int, default=20)
     parser.add_argument("--time", type=float, default=10.0, help="seconds on each clock at the start")
     parser.add_argument("--inc", type=float, default=0.1, help="seconds added after each move")
+    parser.add_argument("--movetime", type=int, metavar="MS", help="'go movetime MS' for every move, no clock")
+    parser.add_argument("--late-ms", type=int, default=1000,
+                        help="under --movetime: milliseconds past it before a move loses on time")
+    parser.add_argument("--openings", metavar="FILE", help="a PGN file of openings (default: the ten built in)")
+    parser.add_argument("--concurrency", type=int, default=1, help="games played at once")
+    parser.add_argument("--sprt", metavar="ELO0,ELO1", help="stop starting games once the SPRT decides")
+    parser.add_argument("--alpha", type=float, default=0.05)
+    parser.add_argument("--beta", type=float, default=0.05)
     parser.add_argument("--option1", action="append", default=[], metavar="NAME=VALUE")
     parser.add_argument("--option2", action="append", default=[], metavar="NAME=VALUE")
     parser.add_argument("--cwd1", help="ENGINE1's working folder (default: a new one in --out)")
@@ -730,109 +1247,227 @@ def main():
     parser.add_argument("--hang-grace", type=float, default=5.0,
                         help="seconds past the clock before a silent engine counts as hung")
     parser.add_argument("--self-test", action="store_true")
-    args = parser.parse_args()
+    return parser
+
+
+def read_arguments(parser, argv):
+    """The command line with its values checked (ValueError says what is wrong); adds
+    args.openings_list and args.sprt_test."""
+    args = parser.parse_args(argv)
+    if args.self_test:
+        return args
+    if not args.engine1 or not args.engine2:
+        raise ValueError("two engine commands are needed")
+    if args.movetime is not None and args.movetime <= 0:
+        raise ValueError("--movetime must be a positive number of milliseconds")
+    if args.late_ms < 0:
+        raise ValueError("--late-ms must not be negative")
+    if args.concurrency < 1:
+        raise ValueError("--concurrency must be at least 1")
+    for option in args.option1 + args.option2:
+        parse_option(option)
+    for cwd in (args.cwd1, args.cwd2):
+        if cwd is not None and not os.path.isdir(cwd):
+            raise ValueError(f"no folder {cwd}")
+    args.sprt_test = parse_sprt(args.sprt, args.alpha, args.beta) if args.sprt else None
+    args.openings_list = read_openings(args.openings) if args.openings else builtin_openings()
+    return args
+
+
+def main():
+    parser = build_parser()
+    try:
+        args = read_arguments(parser, sys.argv[1:])
+    except ValueError as error:
+        parser.error(str(error))
     if args.self_test:
         return self_test()
-    if not args.engine1 or not args.engine2:
-        parser.error("two engine commands are needed")
 
     out = args.out or tempfile.mkdtemp(prefix="uci-match.")
     os.makedirs(out, exist_ok=True)
-    log = Log(out)
-    engines = []
-    for label, command, cwd, options in (("engine1", args.engine1, args.cwd1, args.option1),
-                                         ("engine2", args.engine2, args.cwd2, args.option2)):
-        if cwd is None:
-            cwd = os.path.join(out, label)
-            os.makedirs(cwd, exist_ok=True)
-        engines.append(Engine(label, command, cwd, options, log))
+    concurrency = max(1, min(args.concurrency, args.games))
+    if concurrency == 1:
+        slots = [Slot(1, out, args)]
+    else:
+        slots = [Slot(k, os.path.join(out, f"slot-{k}"), args) for k in range(1, concurrency + 1)]
+    all_engines = [e for slot in slots for e in slot.engines]
     try:
-        for e in engines:
+        for e in all_engines:
             e.start()
     except (EngineDied, EngineSilent, OSError) as error:
         print(f"uci-match: an engine did not start: {error}", file=sys.stderr)
-        for e in engines:
+        for e in all_engines:
             e.kill()
         return 2
+    first, second = slots[0].engines
+    names = shown_names([first.name, second.name], [args.option1, args.option2])
+    if names != [first.name, second.name]:
+        for slot in slots:
+            for e, name in zip(slot.engines, names):
+                e.shown = name
 
-    first, second = engines
-    stats = {e.label: Stats() for e in engines}
     score = {"W": 0, "D": 0, "L": 0}
     report = []
+    sprt = args.sprt_test
+    openings = args.openings_list
 
     def say(text):
         print(text, flush=True)
         report.append(text)
 
-    say(f"uci-match: {first.name} vs {second.name}, {args.games} games at {args.time:g}s + {args.inc:g}s, "
-        f"results in {out}")
-    for e in engines:
+    control = f"movetime {args.movetime} ms" if args.movetime else f"{args.time:g}s + {args.inc:g}s"
+    say(f"uci-match: {first.name} vs {second.name}, {args.games} games at {control}, results in {out}")
+    if args.openings or concurrency > 1 or sprt:
+        say(f"  openings: {args.openings or 'built-in table'} ({len(openings)}); {concurrency} game(s) at a time"
+            + (f"; SPRT elo0 {sprt[0]:g} elo1 {sprt[1]:g} alpha {args.alpha:g} beta {args.beta:g}" if sprt else ""))
+    for e in slots[0].engines:
         say(f"  {e.label} {e.name}: {len(e.start_lines)} line(s) before the UCI handshake, options "
             f"{', '.join(e.options) or 'none'}")
     pgn = open(os.path.join(out, "games.pgn"), "w")
-    for number in range(1, args.games + 1):
-        opening = OPENINGS[((number - 1) // 2) % len(OPENINGS)]
-        white_index = 0 if number % 2 == 1 else 1
-        game = Game()
-        for m in opening[1].split():
-            if not game.play(m):
-                raise SystemExit(f"opening {opening[0]}: illegal move {m}")
-        try:
-            result, reason = play_game(number, game, engines, white_index, args, log, stats)
-        except (EngineDied, EngineSilent) as error:
-            # Between moves (ucinewgame / isready): charge the engine that failed.
-            culprit = next((e for e in engines if e.label in str(error)), first)
-            kind = "crash" if isinstance(error, EngineDied) else "hang"
-            stats[culprit.label].faults.append((number, kind, f"{error} outside a move"))
-            culprit.kill()
-            culprit.start()
-            culprit_white = (culprit is engines[white_index])
-            result, reason = ("0-1" if culprit_white else "1-0"), f"{culprit.name}: {error}"
-        ours_white = white_index == 0
-        if result == "1/2-1/2":
-            outcome = "D"
-        else:
-            outcome = "W" if (result == "1-0") == ours_white else "L"
-        score[outcome] += 1
-        white, black = engines[white_index].name, engines[1 - white_index].name
-        log.note(f"game {number} over: {result} {reason}")
-        say(f"  game {number:2}: {first.name} {'White' if ours_white else 'Black'} {result:7} {outcome} "
-            f"{reason} ({opening[0]})")
-        write_pgn(pgn, number, (white, black, result, reason, opening[0], game.sans), args)
 
-    statuses = [e.stop_process() for e in engines]
+    # Games are handed out here, one to a free slot: a slot gets its next game only after
+    # its last result has been taken in, so nothing starts once the SPRT has decided.
+    stop = threading.Event()
+    counter = iter(range(1, args.games + 1))
+    results = queue.Queue()
+    inboxes = {slot: queue.Queue() for slot in slots}
+    busy = set()
+
+    def hand_out(slot):
+        number = None if stop.is_set() else next(counter, None)
+        inboxes[slot].put(number)
+        if number is None:
+            busy.discard(slot)
+        else:
+            busy.add(slot)
+
+    began = time.monotonic()
+    threads = [threading.Thread(target=worker, args=(slot, inboxes[slot], openings, args, results), daemon=True)
+               for slot in slots]
+    for t in threads:
+        t.start()
+    for slot in slots:
+        hand_out(slot)
+    order = InOrder()
+    decided = None      # (decision, games, LLR then)
+    errors = []
+    game_seconds = []
+    interrupted = False
+
+    def collect(record):
+        nonlocal decided
+        score[record["outcome"]] += 1
+        game_seconds.append(record["seconds"])
+        say(f"  game {record['number']:2}: {first.name} {'White' if record['ours_white'] else 'Black'} "
+            f"{record['result']:7} {record['outcome']} {record['reason']} ({record['opening']})")
+        write_pgn(pgn, record["number"], (record["white"], record["black"], record["result"], record["reason"],
+                                          record["opening"], record["fen"], record["sans"]), args)
+        done = sum(score.values())
+        print(progress_line(done, args.games, score["W"], score["D"], score["L"], sprt), flush=True)
+        if sprt and decided is None:
+            llr, decision = sprt_decision(sprt, score["W"], score["D"], score["L"])
+            if decision:
+                decided = (decision, done, llr)
+                stop.set()
+                say(f"uci-match: SPRT {decision} after {done} games (LLR {llr:+.2f}); "
+                    f"no new games, the running ones are finished")
+
+    try:
+        while busy:
+            try:
+                slot, number, record, error = results.get(timeout=0.5)
+            except queue.Empty:
+                continue
+            if error:
+                errors.append(error)
+                stop.set()
+                busy.discard(slot)  # its worker has ended
+                say(f"uci-match: {error}; no new games")
+            for _, due in order.add(number, record):
+                if due:
+                    collect(due)
+            if not error:
+                hand_out(slot)
+    except KeyboardInterrupt:
+        interrupted = True
+        stop.set()
+        ABORTING.set()
+        for e in all_engines:
+            e.kill()
+        for inbox in inboxes.values():
+            inbox.put(None)
+        for t in threads:
+            t.join(timeout=5)
+        say("uci-match: interrupted")
+        while not results.empty():
+            _, number, record, error = results.get()
+            order.add(number, record)
+    for _, due in order.rest():
+        if due:
+            collect(due)
+    wall = time.monotonic() - began
+
+    statuses = {e: e.stop_process() for e in all_engines}
     total = score["W"] + score["D"] + score["L"]
     say(f"Score for {first.name}: +{score['W']} ={score['D']} -{score['L']}  => "
         f"{score['W'] + score['D'] / 2:g}/{total}")
-    for e, status in zip(engines, statuses):
-        st = stats[e.label]
-        say(f"{e.name} ({e.label}): {st.moves} moves, started {e.starts} time(s), exit status after quit: {status}")
-        if st.thinks:
+    for line in statistics_lines(score["W"], score["D"], score["L"]):
+        say(line)
+    if sprt:
+        say(sprt_report_line(sprt, args.alpha, args.beta, score["W"], score["D"], score["L"], decided))
+    if total:
+        say(f"Time: {wall:.0f}s for {total} game{'s' if total > 1 else ''}, {concurrency} at a time: "
+            f"{wall / total:.1f}s a game "
+            f"({statistics.mean(game_seconds):.1f}s each on average)")
+    for i in range(2):
+        side = [slot.engines[i] for slot in slots]
+        e = side[0]
+        st = Stats()
+        for slot in slots:
+            st.add(slot.stats[e.label])
+        status = ", ".join(str(statuses[x]) for x in side)
+        say(f"{e.name} ({e.label}): {st.moves} moves, started {sum(x.starts for x in side)} time(s), "
+            f"exit status after quit: {status}")
+        if st.thinks and args.movetime:
+            say(f"  go -> bestmove: mean {statistics.mean(st.thinks) * 1000:.0f} ms, median "
+                f"{statistics.median(st.thinks) * 1000:.0f} ms, longest {st.longest[0] * 1000:.0f} ms "
+                f"(game {st.longest[2]}, ply {st.longest[3]})")
+            say(f"  moves past the movetime of {args.movetime} ms: {st.over}"
+                + (f", by {-st.lowest_left[0] * 1000:.1f} ms at most (game {st.lowest_left[1]}, "
+                   f"ply {st.lowest_left[2]})" if st.over else ""))
+        elif st.thinks:
             say(f"  go -> bestmove: mean {statistics.mean(st.thinks) * 1000:.0f} ms, median "
                 f"{statistics.median(st.thinks) * 1000:.0f} ms, longest {st.longest[0] * 1000:.0f} ms "
                 f"(clock {st.longest[1]:.2f}s, game {st.longest[2]}, ply {st.longest[3]})")
             say(f"  lowest clock left after a move: {st.lowest_left[0]:.3f}s "
                 f"(game {st.lowest_left[1]}, ply {st.lowest_left[2]})")
         say(f"  illegal moves / crashes / hangs / time losses: {len(st.faults) or 'none'}")
-        if e.bad_pvs:
-            say(f"  {len(e.bad_pvs)} info pv / ponder line(s) with an illegal move, first ones:")
-            for number, ply, reason, text in e.bad_pvs[:5]:
+        bad_pvs = sorted((b for x in side for b in x.bad_pvs), key=lambda b: b[:2])
+        if bad_pvs:
+            say(f"  {len(bad_pvs)} info pv / ponder line(s) with an illegal move, first ones:")
+            for number, ply, reason, text in bad_pvs[:5]:
                 say(f"    game {number}, ply {ply}: {reason}: {text}")
         else:
             say("  info pv lines and ponder moves: all legal")
         for number, kind, detail in st.faults:
             say(f"    game {number}: {kind}: {detail}")
-        if e.notes:
+        notes = sorted((n for x in side for n in x.notes), key=lambda n: n[0])
+        if notes:
             distinct = {}
-            for number, text in e.notes:
+            for number, text in notes:
                 distinct.setdefault(text, []).append(number)
-            say(f"  {len(e.notes)} info string / non-UCI line(s) during games, {len(distinct)} different:")
+            say(f"  {len(notes)} info string / non-UCI line(s) during games, {len(distinct)} different:")
             for text, games in list(distinct.items())[:8]:
                 say(f"    {len(games)}x (first in game {games[0]}): {text}")
+    for error in errors:
+        say(f"Stopped: {error}")
     with open(os.path.join(out, "report.txt"), "w") as f:
         f.write("\n".join(report) + "\n")
     print(f"uci-match: files in {out}")
-    return 1 if stats[first.label].faults or status_bad(statuses[0]) else 0
+    if errors or interrupted:
+        return 2
+    first_faults = any(slot.stats["engine1"].faults for slot in slots)
+    return 1 if first_faults or any(status_bad(statuses[slot.engines[0]]) for slot in slots) else 0
 
 
 def status_bad(status):
