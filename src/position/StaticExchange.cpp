@@ -75,7 +75,7 @@ int StaticExchange(const Board& board, int from, int to) {
 
     // gain[d]: what the side making capture d (the move itself is capture
     // 0) has won if the exchange stopped right after it.
-    std::array<int, 40> gain{};
+    std::array<int, 40> gain;  // only entries 0..d are ever read
     int d = 0;
     gain[0] = captured;
     int onSquare = Values[mover];

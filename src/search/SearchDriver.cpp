@@ -323,10 +323,6 @@ void SearchDriver::EndStrongIteration(const TimeControl& time) {
     if ((score < -MateScoreBound && score + 31999 < depth) || (score > MateScoreBound && 31998 - score < depth)) {
         if ((elapsed_ > 100 && !options_.HumanDelay) || (elapsed_ > 200 && options_.HumanDelay)) s_.StopSearch = true;
     }
-    // Playing on the clock, an iteration started after half the time
-    // would seldom finish: stop here instead.
-    if (time.ClockReceived && !options_.HumanDelay && depth >= StrongFloorDepth && elapsed_ > s_.TimeLimit / 2)
-        s_.StopSearch = true;
     s_.IterationDepth += 1;
     s_.Horizon = s_.NominalHorizon = s_.IterationDepth;
     s_.PreviousScore = s_.Score;

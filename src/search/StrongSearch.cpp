@@ -93,6 +93,32 @@ bool IsPawnDiagonal(const Board& b, int from, int to) {
     return b[from] == T::Pawn && (to - from == T::CaptureFirst || to - from == T::CaptureSecond);
 }
 
+// Whether side S's quiet move from 'from' to 'to' can give check to the
+// king on 'king': the man on its new square lines up with the king, or
+// the from-square does (a discovered check), or it castles.  A cheap
+// filter that lets a few moves through that do not check; the move itself
+// tells for sure.
+template <Side S>
+bool MayGiveCheck(const Board& b, int from, int to, int king) {
+    using T = SideTraits<S>;
+    if (LineStep(king - from) != 0) return true;
+    const int step = LineStep(king - to);
+    switch (b[from] - T::Pawn) {
+        case 0:
+            return to + T::CaptureFirst == king || to + T::CaptureSecond == king;
+        case 1:
+            return IsKnightJump(king - to);
+        case 2:
+            return step != 0 && IsDiagonalStep(step);
+        case 3:
+            return step != 0 && !IsDiagonalStep(step);
+        case 4:
+            return step != 0;
+        default:
+            return to - from == 2 || from - to == 2;
+    }
+}
+
 template <Side S>
 bool IsUnderPromotion(std::uint8_t promotion) {
     using T = SideTraits<S>;
@@ -315,6 +341,27 @@ void StrongSearch::ScoreCaptures(int ply, int last) {
     }
 }
 
+// Keeps, in their order, the captures, the promotions and the quiet moves
+// that may give check; returns the new last slot (-1 when none is left).
+template <Side S>
+int StrongSearch::KeepForcingMoves(int ply, int last) {
+    const Board& b = pos_.SearchBoard;
+    const int king = (pos_.*SideTraits<Opposite(S)>::KingSquare)[ply];
+    MoveList& moves = pos_.Moves;
+    int kept = 0;
+    for (int i = 0; i <= last; ++i) {
+        const int from = moves.from(i, ply), to = moves.to(i, ply);
+        const bool forcing = b[to] != Empty || IsPawnDiagonal<S>(b, from, to) || IsPromotionMove<S>(b, from, to) ||
+                             MayGiveCheck<S>(b, from, to, king);
+        if (!forcing) continue;
+        moves.from(kept, ply) = moves.from(i, ply);
+        moves.to(kept, ply) = moves.to(i, ply);
+        moves.promotion(kept, ply) = moves.promotion(i, ply);
+        ++kept;
+    }
+    return kept - 1;
+}
+
 void StrongSearch::PickNext(int ply, int n, int last) {
     auto& scores = moveScore_[ply];
     int best = n;
@@ -332,7 +379,7 @@ void StrongSearch::PickNext(int ply, int n, int last) {
 // of the move before it, its history rises and that of the quiet moves
 // tried before it falls.
 template <Side S>
-void StrongSearch::RewardQuiet(int ply, int depth, MovePair move, const MovePair* tried, int triedCount) {
+void StrongSearch::RewardQuiet(int ply, int depth, MovePair move, const std::uint16_t* tried, int triedCount) {
     if (!(killers_[ply][0] == move)) {
         killers_[ply][1] = killers_[ply][0];
         killers_[ply][0] = move;
@@ -352,7 +399,8 @@ void StrongSearch::RewardQuiet(int ply, int depth, MovePair move, const MovePair
         if (after2 != nullptr) step(after2[man], change);
     };
     adjust(move, bonus);
-    for (int i = 0; i < triedCount; ++i) adjust(tried[i], -bonus);
+    for (int i = 0; i < triedCount; ++i)
+        adjust(MovePair{static_cast<std::uint8_t>(tried[i] >> 8), static_cast<std::uint8_t>(tried[i] & 255)}, -bonus);
 }
 
 void StrongSearch::CopyLine(int ply, const LineMove& move) {
@@ -429,6 +477,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply, bool checks) {
     if (allMoves) {
         last = GenerateMoves<S>(pos, OrderingHints{}, static_cast<std::uint8_t>(ply));
         if (last == NoMoves) return inCheck ? MatedAt<S>(ply) : best;
+        if (!inCheck) last = KeepForcingMoves<S>(ply, last);
     } else {
         PlySlots list(pos.Moves, ply);
         last = ScanMoves<S, ScanKind::CapturesOnly>(pos, list, ply) - 1;
@@ -566,7 +615,9 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
     int best = -InfiniteScore;
     MovePair bestMove = NoMove;
     int legal = 0;
-    std::array<MovePair, 64> quietsTried;
+    // The quiet moves tried before the one that refutes, packed as
+    // from x 256 + to (left uninitialised: only the first quietCount count).
+    std::array<std::uint16_t, 64> quietsTried;
     int quietCount = 0;
     const bool pruneHere = selective && !pvNode && !inCheck && On(strong::LeafPruning);
 
@@ -597,7 +648,8 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
             }
             if (skip) {
                 UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
-                if (quiet && quietCount < static_cast<int>(quietsTried.size())) quietsTried[quietCount++] = move;
+                if (quiet && quietCount < static_cast<int>(quietsTried.size()))
+                    quietsTried[quietCount++] = static_cast<std::uint16_t>(from * 256 + to);
                 continue;
             }
         }
@@ -637,7 +689,8 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
                 }
             }
         }
-        if (quiet && quietCount < static_cast<int>(quietsTried.size())) quietsTried[quietCount++] = move;
+        if (quiet && quietCount < static_cast<int>(quietsTried.size()))
+            quietsTried[quietCount++] = static_cast<std::uint16_t>(from * 256 + to);
     }
 
     if (legal == 0) return inCheck ? MatedAt<S>(ply) : 0;

@@ -103,10 +103,12 @@ private:
     void ScoreMoves(int ply, int last, MovePair tableMove);
     template <Side S>
     void ScoreCaptures(int ply, int last);
+    template <Side S>
+    int KeepForcingMoves(int ply, int last);
     // Brings the best-scored move of slots n..last to slot n.
     void PickNext(int ply, int n, int last);
     template <Side S>
-    void RewardQuiet(int ply, int depth, MovePair move, const MovePair* tried, int triedCount);
+    void RewardQuiet(int ply, int depth, MovePair move, const std::uint16_t* tried, int triedCount);
     void CopyLine(int ply, const LineMove& move);
     void BringRootMoveToFront(int slot);
     void Report();
