@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "position/Notation.h"
 #include "search/Search.h"
@@ -75,6 +76,64 @@ inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std:
     out.quiescenceNodes = e.driver.state().QuiescenceCount;
     out.maxPly = e.driver.state().MaxPlyReached;
     return out;
+}
+
+// Mates both searches must find: in n moves, with the first move when only
+// one mates that fast.
+struct MateCase {
+    const char* fen;
+    int movesToMate;
+    const char* firstMove;  // nullptr when several moves mate as fast
+};
+inline const MateCase MateCases[] = {
+    {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
+    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, nullptr},
+    {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 2, "d5f6"},
+    {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", 2, "g2g1"},
+    {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, "f8c5"},
+};
+
+// Taking en passant empties two squares: here the one left by the
+// capturing pawn opens a row, or the one of the pawn taken opens a
+// diagonal, onto the capturer's own king.  The move as written, and as it
+// reads in the mirrored position.
+struct ExposingCase {
+    const char* fen;
+    const char* illegal;
+    const char* illegalMirrored;
+};
+inline const ExposingCase EnPassantExposingCases[] = {
+    {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", "b5c6", "b4c3"},
+    {"7k/4b3/8/1Pp5/8/K7/8/8 w - c6 0 1", "b5c6", "b4c3"},
+};
+
+// The black king can only shuffle h8-h7-h8 while White's rook shuffles
+// g1-g2-g1.  After two rounds the position after ...Kh7 has stood twice
+// with White to move, so Black's only move repeats it a third time.  Plays
+// the two rounds, then the engine's turn at 'depth'; gives the score and
+// what the turn printed.
+struct RepetitionTurn {
+    std::int16_t score = 0;
+    std::vector<std::string> output;
+};
+inline RepetitionTurn SearchThirdRepetition(SearchKind search, int depth) {
+    TestEngine t;
+    Engine& e = t.started();
+    e.settings.Search = search;
+    t.command("xboard");
+    t.command("setboard 5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1");
+    const char* moves[] = {"h8h7", "g1g2", "h7h8", "g2g1", "h8h7", "g1g2", "h7h8", "g2g1"};
+    for (const char* m : moves) {
+        e.front.InputLine.assign(m);
+        e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
+    }
+    t.command("sd " + std::to_string(depth));
+    t.command("go");
+    t.console.output.clear();
+    do {
+        e.EngineStage();
+    } while (e.driver.state().NodeCount != 0);
+    return RepetitionTurn{e.driver.state().Score, t.console.output};
 }
 
 }  // namespace tarvolen::testing

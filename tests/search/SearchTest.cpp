@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "search/SearchFixture.h"
 
@@ -54,19 +55,7 @@ TEST(Search, TwoFreshEnginesAgreeNodeForNode) {
 }
 
 TEST(Search, FindsMatesWithTheirScores) {
-    struct Case {
-        const char* fen;
-        int movesToMate;
-        const char* firstMove;  // nullptr when several moves mate as fast
-    };
-    const Case cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, nullptr},
-        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 2, "d5f6"},
-        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", 2, "g2g1"},
-        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, "f8c5"},
-    };
-    for (const Case& c : cases) {
+    for (const MateCase& c : MateCases) {
         for (const bool mirrored : {false, true}) {
             const std::string fen = mirrored ? MirrorFen(c.fen) : std::string(c.fen);
             const SearchOutcome r = SearchToDepth(fen, 2 * c.movesToMate, [] { return 9999; });
@@ -86,50 +75,21 @@ TEST(Search, SingleLegalMoveIsReturned) {
 }
 
 TEST(Search, EnPassantThatExposesTheKingIsNeverPlayed) {
-    // Taking en passant empties two squares: here the one left by the
-    // capturing pawn opens a row, or the one of the pawn taken opens a
-    // diagonal, onto the capturer's own king.
-    struct Case {
-        const char* fen;
-        const char* illegal;
-        const char* illegalMirrored;
-    };
-    const Case cases[] = {
-        {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", "b5c6", "b4c3"},
-        {"7k/4b3/8/1Pp5/8/K7/8/8 w - c6 0 1", "b5c6", "b4c3"},
-    };
-    for (const Case& c : cases) {
+    for (const ExposingCase& c : EnPassantExposingCases) {
         EXPECT_NE(SearchToDepth(c.fen, 4, [] { return 9999; }).move, c.illegal) << c.fen;
         EXPECT_NE(SearchToDepth(MirrorFen(c.fen), 4, [] { return 9999; }).move, c.illegalMirrored) << c.fen;
     }
 }
 
 TEST(Search, ThirdRepetitionScoresZero) {
-    // The black king can only shuffle h8-h7-h8 while White's rook shuffles
-    // g1-g2-g1.  After two rounds the position after ...Kh7 has stood twice
-    // with White to move, so Black's only move repeats it a third time.
-    TestEngine t;
-    Engine& e = t.started();
-    t.command("xboard");
-    t.command("setboard 5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1");
-    const char* moves[] = {"h8h7", "g1g2", "h7h8", "g2g1", "h8h7", "g1g2", "h7h8", "g2g1"};
-    for (const char* m : moves) {
-        e.front.InputLine.assign(m);
-        e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
+    // Both searches, each deep enough to see past the repetition.
+    for (const auto& [search, depth] : {std::pair{SearchKind::Classic, 4}, std::pair{SearchKind::Strong, 6}}) {
+        const RepetitionTurn turn = SearchThirdRepetition(search, depth);
+        EXPECT_EQ(turn.score, 0) << depth;
+        ASSERT_GE(turn.output.size(), 2u);
+        EXPECT_EQ(turn.output[turn.output.size() - 2], "move h8h7");
+        EXPECT_EQ(turn.output.back(), "1/2-1/2 {Tarvolen claims: Draw by 3x repetition}");
     }
-    ASSERT_EQ(e.game.position().HalfmoveClock, 8);
-    ASSERT_TRUE(e.game.position().topToMove());
-    t.command("sd 4");
-    t.command("go");
-    t.console.output.clear();
-    do {
-        e.EngineStage();
-    } while (e.driver.state().NodeCount != 0);
-    EXPECT_EQ(e.driver.state().Score, 0);
-    const auto& out = t.console.output;
-    ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out[out.size() - 2], "move h8h7");
-    EXPECT_EQ(out.back(), "1/2-1/2 {Tarvolen claims: Draw by 3x repetition}");
 }
 
 TEST(Search, NoLegalMoveAtTheRootMeansNoSearch) {

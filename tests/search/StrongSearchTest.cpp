@@ -12,23 +12,11 @@ SearchOutcome StrongToDepth(const std::string& fen, int depth) {
 }
 
 TEST(StrongSearch, FindsMatesWithTheirScores) {
-    struct Case {
-        const char* fen;
-        int movesToMate;
-        const char* firstMove;  // nullptr when several moves mate as fast
-    };
-    const Case cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, nullptr},
-        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 2, "d5f6"},
-        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", 2, "g2g1"},
-        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, "f8c5"},
-    };
-    for (const Case& c : cases) {
+    for (const MateCase& c : MateCases) {
         for (const bool mirrored : {false, true}) {
             const std::string fen = mirrored ? MirrorFen(c.fen) : std::string(c.fen);
             const SearchOutcome r = StrongToDepth(fen, 2 * c.movesToMate + 1);
-            // The mated side runs out of legal replies at ply 2n.
+            // The same score as the classic search's: mated at ply 2n.
             EXPECT_EQ(r.score, 32000 - 2 * c.movesToMate) << fen;
             if (c.firstMove != nullptr && !mirrored) {
                 EXPECT_EQ(r.move, c.firstMove) << fen;
@@ -75,16 +63,7 @@ TEST(StrongSearch, SingleLegalMoveIsReturned) {
 }
 
 TEST(StrongSearch, EnPassantThatExposesTheKingIsNeverPlayed) {
-    struct Case {
-        const char* fen;
-        const char* illegal;
-        const char* illegalMirrored;
-    };
-    const Case cases[] = {
-        {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", "b5c6", "b4c3"},
-        {"7k/4b3/8/1Pp5/8/K7/8/8 w - c6 0 1", "b5c6", "b4c3"},
-    };
-    for (const Case& c : cases) {
+    for (const ExposingCase& c : EnPassantExposingCases) {
         EXPECT_NE(StrongToDepth(c.fen, 5).move, c.illegal) << c.fen;
         EXPECT_NE(StrongToDepth(MirrorFen(c.fen), 5).move, c.illegalMirrored) << c.fen;
     }
@@ -94,32 +73,6 @@ TEST(StrongSearch, BareKingsScoreNearADraw) {
     const SearchOutcome kings = StrongToDepth("8/8/4k3/8/8/3K4/8/8 w - - 0 1", 10);
     EXPECT_GE(kings.score, -50);
     EXPECT_LE(kings.score, 50);
-}
-
-TEST(StrongSearch, RepetitionOfTheGameScoresZero) {
-    // As in the classic search's test: Black's only move repeats the
-    // position a third time.
-    TestEngine t;
-    Engine& e = t.started();
-    e.settings.Search = SearchKind::Strong;
-    t.command("xboard");
-    t.command("setboard 5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1");
-    const char* moves[] = {"h8h7", "g1g2", "h7h8", "g2g1", "h8h7", "g1g2", "h7h8", "g2g1"};
-    for (const char* m : moves) {
-        e.front.InputLine.assign(m);
-        e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
-    }
-    t.command("sd 6");
-    t.command("go");
-    t.console.output.clear();
-    do {
-        e.EngineStage();
-    } while (e.driver.state().NodeCount != 0);
-    EXPECT_EQ(e.driver.state().Score, 0);
-    const auto& out = t.console.output;
-    ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out[out.size() - 2], "move h8h7");
-    EXPECT_EQ(out.back(), "1/2-1/2 {Tarvolen claims: Draw by 3x repetition}");
 }
 
 // A clock that moves one hundredth each time it is read: the search's
