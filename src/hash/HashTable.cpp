@@ -89,11 +89,7 @@ ProbeResult ProbeHash(const HashTable& table, const Position& pos, const ProbeQu
         // The first matching slot supplies the hash move.
         if (!result.matched) result.hashMove = MovePair{table.HashFrom[slot], table.HashTo[slot]};
         result.matched = true;
-        int v = table.HashScore[slot];
-        if (v > MateScoreBound)
-            v -= p;
-        else if (v < -MateScoreBound)
-            v += p;
+        const int v = ScoreFromTable(table.HashScore[slot], p);
         const int type = TypeOf(table.HashFlags[slot]);
         const int depth = DepthOf(table.HashFlags[slot]);
         if (q.scoresUsable && v != 0 && q.neededDepth <= depth) {
@@ -153,6 +149,24 @@ ProbeResult ProbeHashTop(const HashTable& table, const Position& pos, const Prob
 
 ProbeResult ProbeHashBottom(const HashTable& table, const Position& pos, const ProbeQuery& query) {
     return ProbeHash<Side::Bottom>(table, pos, query);
+}
+
+HashEntryView LookUpHash(const HashTable& table, std::uint32_t key, std::uint16_t lock, std::uint8_t check, int ply) {
+    HashEntryView entry;
+    if (!table.allocated()) return entry;
+    const std::int32_t n = table.HashEntries;
+    auto examine = [&](std::int32_t slot) {
+        if (table.HashLockTable[slot] != lock || table.HashCheckTable[slot] != check) return false;
+        entry.found = true;
+        entry.move = MovePair{table.HashFrom[slot], table.HashTo[slot]};
+        entry.type = TypeOf(table.HashFlags[slot]);
+        entry.depth = DepthOf(table.HashFlags[slot]);
+        entry.score = ScoreFromTable(table.HashScore[slot], ply);
+        return true;
+    };
+    if (key <= static_cast<std::uint32_t>(n) && examine(static_cast<std::int32_t>(key))) return entry;
+    if (n >= 4) examine(table.secondarySlot(key));
+    return entry;
 }
 
 void AgeHash(HashTable& table) {

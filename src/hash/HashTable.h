@@ -123,6 +123,25 @@ struct ProbeResult {
 ProbeResult ProbeHashTop(const HashTable& table, const Position& pos, const ProbeQuery& query);
 ProbeResult ProbeHashBottom(const HashTable& table, const Position& pos, const ProbeQuery& query);
 
+// A stored score as seen from the node at 'ply': mate scores are kept
+// relative to the position in the table and shifted back here.
+inline int ScoreFromTable(int stored, int ply) {
+    if (stored > MateScoreBound) return stored - ply;
+    if (stored < -MateScoreBound) return stored + ply;
+    return stored;
+}
+
+// What one entry holds, read without any search's policy: the first
+// matching slot, primary then secondary.
+struct HashEntryView {
+    bool found = false;
+    MovePair move = NoMove;
+    int type = HashTypeNoBound;
+    int depth = 0;
+    int score = 0;  // the top side's view, mate scores relative to the node at 'ply'
+};
+HashEntryView LookUpHash(const HashTable& table, std::uint32_t key, std::uint16_t lock, std::uint8_t check, int ply);
+
 // Once after each engine move: every primary slot 0..q loses one ply of
 // depth (depth 1 becomes 0); the secondary region is left as it is.
 void AgeHash(HashTable& table);

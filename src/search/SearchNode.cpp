@@ -146,28 +146,6 @@ void GenerateAll(SearchContext& c, int p) {
     }
 }
 
-// Whether side S has more than 'limit' in pieces: knights and bishops 3,
-// rooks 5, queens 9.  The rows are read from the side's home row on, where
-// its pieces mostly stand, and the count stops once it passes the limit.
-template <Side S>
-bool PieceMaterialAbove(const Position& pos, int limit) {
-    using T = SideTraits<S>;
-    static constexpr std::array<std::uint8_t, Border + 1> worth = [] {
-        std::array<std::uint8_t, Border + 1> w{};
-        w[T::Knight] = w[T::Bishop] = 3;
-        w[T::Rook] = 5;
-        w[T::Queen] = 9;
-        return w;
-    }();
-    int total = 0;
-    for (int k = 0; k < 8; ++k) {
-        const int row = S == Side::Top ? k : 7 - k;
-        for (int column = 0; column < 8; ++column) total += worth[pos.SearchBoard[SquareAt(row, column)]];
-        if (total > limit) return true;
-    }
-    return false;
-}
-
 template <Side S>
 bool OwnEndgame(const SearchState& s) {
     return S == Side::Top ? s.TopEndgame : s.BottomEndgame;

@@ -10,10 +10,16 @@
 #include "position/MakeMove.h"
 #include "position/MoveScan.h"
 #include "position/StaticExchange.h"
+#include "search/SearchSide.h"
 
 namespace tarvolen {
 
 namespace {
+
+using detail::OtherInCheck;
+using detail::OwnInCheck;
+using detail::PieceMaterialAbove;
+using detail::SearchSide;
 
 constexpr int SideIndex(Side s) { return s == Side::Top ? 0 : 1; }
 
@@ -32,11 +38,11 @@ constexpr int TopView(int score) {
     return S == Side::Top ? score : -score;
 }
 
-// The score of a side that is mated at 'ply', from its own view: the same
-// values the classic search gives (a mate found sooner scores higher).
+// The score of a side that is mated at 'ply', from its own view: the
+// classic search's value (a mate found sooner scores higher).
 template <Side S>
 constexpr int MatedAt(int ply) {
-    return S == Side::Top ? ply - 32001 : ply - 32000;
+    return TopView<S>(SearchSide<S>::MatedScore(ply));
 }
 
 // Move ordering bands; quiet moves score their history, which stays far
@@ -77,9 +83,6 @@ const ReductionTable Reductions;
 int Reduction(int depth, int moveNumber) {
     return Reductions.plies[std::min(depth, ReductionSize - 1)][std::min(moveNumber, ReductionSize - 1)];
 }
-
-template <Side S>
-constexpr PlyArray<std::uint8_t> Position::*InCheckOf = SideTraits<S>::InCheck;
 
 template <Side S>
 bool IsPromotionMove(const Board& b, int from, int to) {
@@ -220,22 +223,6 @@ bool StrongSearch::IsDraw(int ply) const {
     return seen >= 2;
 }
 
-// Knights and bishops 3, rooks 5, queens 9.
-template <Side S>
-int StrongSearch::PieceUnits() const {
-    using T = SideTraits<S>;
-    int units = 0;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            const PieceCode code = pos_.SearchBoard[SquareAt(row, column)];
-            if (code == T::Knight || code == T::Bishop) units += 3;
-            if (code == T::Rook) units += 5;
-            if (code == T::Queen) units += 9;
-        }
-    }
-    return units;
-}
-
 // After side S's move from 'from' to 'to' at 'ply': whether its own king is
 // attacked.  A side not in check exposes its king only along the line
 // through a square the move emptied (the from-square, or the square of a
@@ -272,8 +259,8 @@ bool StrongSearch::ArriveAfterMove(int ply, int slot, bool inCheck) {
     const Board& b = pos.SearchBoard;
     const int enemyKing = (pos.*SideTraits<O>::KingSquare)[ply + 1];
     const std::uint8_t check = shortTests_ ? MoveGivesCheck<S>(b, enemyKing, from, to) : AttackedBy<S>(b, enemyKing);
-    (pos.*SideTraits<O>::InCheck)[ply + 1] = check;
-    (pos.*T::InCheck)[ply + 1] = 0;
+    OtherInCheck<S>(pos, ply + 1) = check;
+    OwnInCheck<S>(pos, ply + 1) = 0;
     reversible_[ply + 1] = irreversible ? 0 : reversible_[ply] + 1;
     played_[ply] = MovePair{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
     playedPiece_[ply] = b[to];
@@ -335,7 +322,7 @@ void StrongSearch::ScoreCaptures(int ply, int last) {
     const Board& b = pos_.SearchBoard;
     for (int i = 0; i <= last; ++i) {
         const int from = pos_.Moves.from(i, ply), to = pos_.Moves.to(i, ply);
-        const int victim = b[to] != Empty ? ExchangeValue(b[to]) : (IsPawnDiagonal<S>(b, from, to) ? 100 : 0);
+        const int victim = b[to] != Empty ? ExchangeValue(b[to]) : (IsPawnDiagonal<S>(b, from, to) ? ExchangeValue(TopPawn) : 0);
         const int promotion = IsPromotionMove<S>(b, from, to) ? ExchangeValue(TopQueen) : 0;
         moveScore_[ply][i] = 64 * (victim + promotion) - ExchangeValue(b[from]) / 10;
     }
@@ -391,7 +378,9 @@ void StrongSearch::RewardQuiet(int ply, int depth, MovePair move, const std::uin
     std::int16_t* after2 = On(strong::FollowUpHistory) ? FollowUpRow(ply - 2) : nullptr;
     // Each count moves toward the limit by a share of the bonus that
     // shrinks as it nears it, so it never passes it.
-    auto step = [&](auto& h, int change) { h = static_cast<std::remove_reference_t<decltype(h)>>(h + change - h * std::abs(change) / HistoryLimit); };
+    auto step = [](auto& h, int change) {
+        h = static_cast<std::remove_reference_t<decltype(h)>>(h + change - h * std::abs(change) / HistoryLimit);
+    };
     auto adjust = [&](MovePair m, int change) {
         step(history[m.from][m.to], change);
         const int man = PieceSquare(pos_.SearchBoard[m.from], m.to);
@@ -414,31 +403,6 @@ void StrongSearch::CopyLine(int ply, const LineMove& move) {
 // ---------------------------------------------------------------------------
 // The table
 
-StrongSearch::TableEntry StrongSearch::Probe(int ply) const {
-    TableEntry entry;
-    if (!hash_.allocated()) return entry;
-    const std::int32_t n = hash_.HashEntries;
-    const std::uint32_t key = key_[ply];
-    auto examine = [&](std::int32_t slot) {
-        if (hash_.HashLockTable[slot] != lock_[ply] || hash_.HashCheckTable[slot] != check_[ply]) return false;
-        entry.found = true;
-        entry.move = MovePair{hash_.HashFrom[slot], hash_.HashTo[slot]};
-        const std::uint8_t flags = hash_.HashFlags[slot];
-        entry.type = flags >> 6;
-        entry.depth = flags & 63;
-        int v = hash_.HashScore[slot];
-        if (v > MateScoreBound)
-            v -= ply;
-        else if (v < -MateScoreBound)
-            v += ply;
-        entry.score = v;
-        return true;
-    };
-    if (key <= static_cast<std::uint32_t>(n) && examine(static_cast<std::int32_t>(key))) return entry;
-    if (n >= 4) examine(hash_.secondarySlot(key));
-    return entry;
-}
-
 template <Side S>
 void StrongSearch::Store(int ply, MovePair move, int depth, int type, int score) {
     StoreHash(hash_, key_[ply], lock_[ply], check_[ply], move.from, move.to,
@@ -456,7 +420,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply, bool checks) {
     Position& pos = pos_;
     lineLength_[ply] = ply;
     if (CountNode(ply, true)) return 0;
-    const bool inCheck = (pos.*InCheckOf<S>)[ply] != 0;
+    const bool inCheck = OwnInCheck<S>(pos, ply) != 0;
     if (ply >= StrongDeepestPly) return StaticEval<S>(ply);
 
     int best = -InfiniteScore;
@@ -509,7 +473,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply, bool checks) {
         }
         if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
         ++legal;
-        if (!inCheck && (losing || (!capture && !promotes)) && (pos.*InCheckOf<O>)[ply + 1] == 0) {
+        if (!inCheck && (losing || (!capture && !promotes)) && OtherInCheck<S>(pos, ply + 1) == 0) {
             UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
             continue;
         }
@@ -549,7 +513,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
         if (alpha >= beta) return alpha;
     }
 
-    const TableEntry entry = Probe(ply);
+    const HashEntryView entry = LookUpHash(hash_, key_[ply], lock_[ply], check_[ply], ply);
     const MovePair tableMove = entry.found ? entry.move : NoMove;
     if (!pvNode && On(strong::TableCuts) && entry.found && entry.depth >= depth && entry.score != 0 && entry.type != HashTypeNoBound) {
         const int v = TopView<S>(entry.score);
@@ -560,7 +524,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
         if (settles && IsValidMove<S>(pos, entry.move.from, entry.move.to) != 0) return v;
     }
 
-    const bool inCheck = (pos.*InCheckOf<S>)[ply] != 0;
+    const bool inCheck = OwnInCheck<S>(pos, ply) != 0;
     const bool selective = options_.SelectiveSearch;
     const int staticEval = inCheck ? -InfiniteScore : StaticEval<S>(ply);
     staticEval_[ply] = staticEval;
@@ -578,13 +542,12 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
 
         // Null move: even passing keeps the score above beta.
         if (allowNull && On(strong::NullMove) && depth >= 2 && staticEval >= beta) {
-            const int units = PieceUnits<S>();
-            if (units > 0) {
+            if (PieceMaterialAbove<S>(pos, 0)) {
                 const int reduction = 3 + depth / 4 + std::min(3, (staticEval - beta) / 200);
                 SavePosition(pos, static_cast<std::uint8_t>(ply));
                 CarryPlyState(pos, ply);
-                (pos.*InCheckOf<O>)[ply + 1] = 0;
-                (pos.*InCheckOf<S>)[ply + 1] = 0;
+                OtherInCheck<S>(pos, ply + 1) = 0;
+                OwnInCheck<S>(pos, ply + 1) = 0;
                 reversible_[ply + 1] = 0;
                 playedPiece_[ply] = Empty;
                 int v = -Search<O>(-beta, -beta + 1, depth - 1 - reduction, ply + 1, false, false);
@@ -593,7 +556,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
                     if (v >= MateScoreBound) v = beta;
                     // Near the end of the game, and deep in the tree, a
                     // search of the real moves confirms the cut (zugzwang).
-                    if (units > NullMoveVerifyUnits && depth < NullMoveVerifyDepth) return v;
+                    if (depth < NullMoveVerifyDepth && PieceMaterialAbove<S>(pos, NullMoveVerifyUnits)) return v;
                     const int w = Search<S>(beta - 1, beta, depth - 1 - reduction, ply, false, false);
                     if (aborted_) return 0;
                     if (w >= beta) return v;
@@ -619,6 +582,10 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
     // from x 256 + to (left uninitialised: only the first quietCount count).
     std::array<std::uint16_t, 64> quietsTried;
     int quietCount = 0;
+    auto noteTried = [&](int from, int to) {
+        if (quietCount < static_cast<int>(quietsTried.size()))
+            quietsTried[quietCount++] = static_cast<std::uint16_t>(from * 256 + to);
+    };
     const bool pruneHere = selective && !pvNode && !inCheck && On(strong::LeafPruning);
 
     for (int n = 0; n <= last; ++n) {
@@ -633,7 +600,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
 
         if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
         ++legal;
-        const bool givesCheck = (pos.*InCheckOf<O>)[ply + 1] != 0;
+        const bool givesCheck = OtherInCheck<S>(pos, ply + 1) != 0;
 
         // Near the leaves, moves that promise nothing are passed over once
         // one move has been searched.
@@ -648,8 +615,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
             }
             if (skip) {
                 UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
-                if (quiet && quietCount < static_cast<int>(quietsTried.size()))
-                    quietsTried[quietCount++] = static_cast<std::uint16_t>(from * 256 + to);
+                if (quiet) noteTried(from, to);
                 continue;
             }
         }
@@ -689,8 +655,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool pvNode, b
                 }
             }
         }
-        if (quiet && quietCount < static_cast<int>(quietsTried.size()))
-            quietsTried[quietCount++] = static_cast<std::uint16_t>(from * 256 + to);
+        if (quiet) noteTried(from, to);
     }
 
     if (legal == 0) return inCheck ? MatedAt<S>(ply) : 0;

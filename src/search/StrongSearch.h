@@ -94,8 +94,6 @@ private:
     template <Side S>
     bool IsDraw(int ply) const;
     template <Side S>
-    int PieceUnits() const;
-    template <Side S>
     bool LeavesKingAttacked(int ply, int from, int to, bool inCheck) const;
     template <Side S>
     bool ArriveAfterMove(int ply, int slot, bool inCheck);
@@ -113,15 +111,6 @@ private:
     void BringRootMoveToFront(int slot);
     void Report();
 
-    // The table's entry for the node at 'ply', if any.
-    struct TableEntry {
-        bool found = false;
-        MovePair move = NoMove;
-        int type = HashTypeNoBound;
-        int depth = 0;
-        int score = 0;  // the top side's view, mate scores relative to the node
-    };
-    TableEntry Probe(int ply) const;
     template <Side S>
     void Store(int ply, MovePair move, int depth, int type, int score);
 
