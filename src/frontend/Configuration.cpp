@@ -140,7 +140,8 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
         int mask = 0;
         std::size_t pos = 5;
         while (pos < 9 && line.at(pos) >= '0' && line.at(pos) <= '9') mask = mask * 10 + DigitValue(line.at(pos++));
-        if (mask > 0 && mask < 8192 && !NonBlank(line.at(pos))) {
+        // 0 is a value too: every part on.
+        if (pos > 5 && mask < 8192 && !NonBlank(line.at(pos))) {
             settings.StrongFeaturesOff = static_cast<std::uint16_t>(mask);
             out.line(ShortText("Settings changed: Strong search features switched off: ").appendNumber(mask).view());
         }

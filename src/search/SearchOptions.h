@@ -32,6 +32,11 @@ inline constexpr std::uint16_t MateDistance = 512;    // mate-distance pruning
 inline constexpr std::uint16_t IterativeReduction = 1024;  // a ply less where the table knows no move
 inline constexpr std::uint16_t Improving = 2048;      // prune less where the static score is rising
 inline constexpr std::uint16_t FollowUpHistory = 4096;  // history of a move after the moves before it
+
+// Off unless asked for: the parts that lost in matches at a fast control
+// (README, "Two searches").  They stay in the code, to be measured again at
+// longer controls.
+inline constexpr std::uint16_t DefaultOff = CheckExtension | QuiescenceChecks | Improving;
 }  // namespace strong
 
 struct SearchOptions : EvalOptions {
@@ -39,7 +44,7 @@ struct SearchOptions : EvalOptions {
     bool SelectiveSearch = true;              // false: solve mode (no null move, no futility)
     std::int16_t SpeedLimit = UnlimitedSpeed; // node returns between checkpoints
     SearchKind Search = SearchKind::Classic;
-    std::uint16_t StrongFeaturesOff = 0;  // strong:: bits of the parts switched off
+    std::uint16_t StrongFeaturesOff = strong::DefaultOff;  // strong:: bits of the parts switched off
 };
 
 }  // namespace tarvolen

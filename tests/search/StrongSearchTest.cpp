@@ -132,5 +132,27 @@ TEST(StrongSearch, ConfigurationKeyTurnsItOn) {
     EXPECT_EQ(plain.engine->settings.Search, SearchKind::Classic);
 }
 
+TEST(StrongSearch, FeatureKeyChoosesThePartsSwitchedOff) {
+    struct Case {
+        const char* config;
+        std::uint16_t off;
+    };
+    const Case cases[] = {
+        {"", strong::DefaultOff},
+        {"sfo 0\n", 0},  // every part on
+        {"sfo 5\n", strong::NullMove | strong::LeafPruning},
+        {"sfo 8191\n", 8191},
+        {"sfo 8192\n", strong::DefaultOff},  // out of range: ignored
+        {"sfo x\n", strong::DefaultOff},
+        {"sfo 12345\n", strong::DefaultOff},  // five digits
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        t.dir.write("TConfig.txt", std::string("sea 1\n") + c.config);
+        t.engine->StartUp();
+        EXPECT_EQ(t.engine->settings.StrongFeaturesOff, c.off) << c.config;
+    }
+}
+
 }  // namespace
 }  // namespace tarvolen::testing
