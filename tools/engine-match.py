@@ -2,9 +2,10 @@
 """Plays a match between two chess engines, xboard refereeing, and reports
 the score, the Elo difference with its 95 % error bar and every fault.
 
-Usage: engine-match.py ENGINE_A ENGINE_B [--games N] [--tc TC]
+Usage: engine-match.py ENGINE_A ENGINE_B [--games N] [--first N] [--tc TC]
                        [--openings FILE] [--concurrency K] [--sprt ELO0,ELO1]
                        [--alpha A] [--beta B] [--out DIR] [--pause MS]
+       engine-match.py --report DIR [DIR ...]
 
 ENGINE is one of
   tarvolen                  build/tarvolen of this tree (built when missing)
@@ -16,7 +17,9 @@ ENGINE is one of
 
 Each opening of the openings file (default tools/openings.pgn, 80 balanced
 openings as move lists) is played twice, once with each engine as White;
---games takes the first N games of that schedule (default: all of them).
+--games takes the first N games of that schedule (default: all of them);
+--first N starts it at game N (odd: a pair of games begins there), so that a
+long match can be played in parts, one part after another.
 Pondering is off.  The time control TC is xboard's: MOVES/TIME (40/0:30 is
 40 moves in 30 seconds, repeating), TIME+INC (0:10+0.1 is 10 seconds and 0.1
 seconds a move) or TIME alone; TIME is minutes or minutes:seconds.
@@ -33,13 +36,19 @@ the SPRT's log-likelihood ratio when asked for, and every game that ended
 by an illegal move, a crash, a time forfeit or a disputed claim, with the
 engine at fault; a game xboard never finished (an engine that hung until
 the safety limit) is reported too.  Files: OUT/instance-K/ holds each
-instance's games.pgn, xboard.debug and the engines' working folders.
+instance's games.pgn, xboard.debug and the engines' working folders, and
+OUT/match.json what was played.
+
+--report DIR [DIR ...] plays nothing: it reports the games of one or more
+earlier result folders as one match (the parts of a match played with
+--first), and refuses folders of different engines or time controls.
 
 Exit status: 0 the match ran without a fault of either engine, 1 some game
 had a fault, 2 the match did not complete, 3 on a setup error.
 """
 import argparse
 import importlib.util
+import json
 import math
 import os
 import re
@@ -297,9 +306,11 @@ def stop_instance(instance):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("engine_a")
-    parser.add_argument("engine_b")
+    parser.add_argument("engine_a", nargs="?")
+    parser.add_argument("engine_b", nargs="?")
     parser.add_argument("--games", type=int, default=0, help="games to play (default: each opening twice)")
+    parser.add_argument("--first", type=int, default=1, help="the schedule's game to start at (odd)")
+    parser.add_argument("--report", nargs="+", metavar="DIR", help="report earlier result folders as one match")
     parser.add_argument("--tc", default="40/0:30")
     parser.add_argument("--openings", default=os.path.join(HERE, "openings.pgn"))
     parser.add_argument("--concurrency", type=int, default=1)
@@ -309,6 +320,10 @@ def main():
     parser.add_argument("--out", help="folder for the results (default: a new one under /tmp)")
     parser.add_argument("--pause", type=int, default=1000, help="milliseconds between games")
     args = parser.parse_args()
+    if args.report:
+        return report_folders(args.report)
+    if not args.engine_a or not args.engine_b:
+        parser.error("two engines are needed (or --report DIR ...)")
 
     engines = [Engine(args.engine_a, "A"), Engine(args.engine_b, "B")]
     labels = [f"A ({args.engine_a})", f"B ({args.engine_b})"]
@@ -327,10 +342,14 @@ def main():
         sprt = (float(m.group(1)), float(m.group(2)),
                 math.log(args.beta / (1 - args.alpha)), math.log((1 - args.beta) / args.alpha))
 
-    openings = read_openings(args.openings)
+    all_openings = read_openings(args.openings)
+    if args.first < 1 or args.first % 2 == 0 or args.first > 2 * len(all_openings):
+        die(f"--first must be odd, from 1 to {2 * len(all_openings) - 1}")
+    openings = all_openings[(args.first - 1) // 2:]
     games = args.games or 2 * len(openings)
     if games > 2 * len(openings):
-        die(f"only {2 * len(openings)} games in the schedule ({len(openings)} openings, both colours)")
+        die(f"only {2 * len(openings)} games in the schedule from game {args.first} "
+            f"({len(all_openings)} openings, both colours)")
 
     packages = [e.package for e in engines if e.package and not os.path.exists(f"/usr/games/{e.package}")]
     if not (shutil.which("xboard") or os.path.exists("/usr/games/xboard")):
@@ -352,6 +371,10 @@ def main():
 
     out = os.path.abspath(args.out) if args.out else tempfile.mkdtemp(prefix="engine-match.")
     os.makedirs(out, exist_ok=True)
+    match = {"engine_a": args.engine_a, "engine_b": args.engine_b, "tc": args.tc,
+             "openings": os.path.abspath(args.openings), "first": args.first, "games": games}
+    with open(os.path.join(out, "match.json"), "w", encoding="utf-8") as f:
+        json.dump(match, f, indent=1)
 
     # Deal the schedule's openings round-robin to the instances; each plays
     # its openings twice, colours reversed.
@@ -380,7 +403,8 @@ def main():
     periods = (200 + moves - 1) // moves if moves else 1
     per_game = 2 * (base * periods + increment * 200) + 60 + args.pause / 1000
 
-    print(f"engine-match: {labels[0]} against {labels[1]}: {games} games at {args.tc}, "
+    part = f" (games {args.first} to {args.first + games - 1} of the schedule)" if args.first > 1 else ""
+    print(f"engine-match: {labels[0]} against {labels[1]}: {games} games{part} at {args.tc}, "
           f"{len(instances)} at a time, results in {out}", flush=True)
     for n, instance in enumerate(instances):
         if n:
@@ -429,10 +453,17 @@ def main():
             stop_instance(instance)
         print("engine-match: interrupted", flush=True)
 
+    heading = [f"Match: {labels[0]} against {labels[1]}, time control {args.tc}, pondering off",
+               f"Openings: {args.openings} ({len(all_openings)}), each with both colours"
+               + (f"; games {args.first} to {args.first + games - 1} of the schedule" if args.first > 1 else "")]
+    return write_report(out, heading, labels, instances, games, sprt, decided, args.alpha, args.beta)
+
+
+def write_report(out, heading, labels, instances, games, sprt=None, decided=None, alpha=0.05, beta=0.05):
+    """Writes OUT/report.txt and prints it; returns the exit status."""
     wins, draws, losses, faults, unfinished, lines = tally(instances, labels[0], labels[1])
     stats = statistics(wins, draws, losses)
-    report = [f"Match: {labels[0]} against {labels[1]}, time control {args.tc}, pondering off",
-              f"Openings: {args.openings} ({len(openings)}), each with both colours"]
+    report = list(heading)
     finished = wins + draws + losses
     report.append(f"Games: {finished} finished of {games} scheduled")
     report.append(f"Score of A: +{wins} ={draws} -{losses}" +
@@ -444,7 +475,7 @@ def main():
         report.append(f"Likelihood of superiority of A: {100 * stats['los']:.1f} %")
     if sprt:
         llr = sprt_llr(wins, draws, losses, sprt[0], sprt[1])
-        report.append(f"SPRT elo0 {sprt[0]:g} elo1 {sprt[1]:g} alpha {args.alpha:g} beta {args.beta:g}: "
+        report.append(f"SPRT elo0 {sprt[0]:g} elo1 {sprt[1]:g} alpha {alpha:g} beta {beta:g}: "
                       f"LLR {llr:+.2f} in [{sprt[2]:.2f}, {sprt[3]:.2f}]: " + (decided or "no decision yet"))
     hung = [i["name"] for i in instances if i.get("killed")]
     report.append("Faults (illegal move, crash, time forfeit, disputed claim, hang):")
@@ -453,15 +484,51 @@ def main():
     report.append("Games:")
     report.extend(lines or ["  (none)"])
     text = "\n".join(report) + "\n"
-    with open(os.path.join(out, "report.txt"), "w", encoding="utf-8") as f:
-        f.write(text)
+    if out:
+        with open(os.path.join(out, "report.txt"), "w", encoding="utf-8") as f:
+            f.write(text)
     print(text, end="")
-    print(f"engine-match: files in {out}")
+    if out:
+        print(f"engine-match: files in {out}")
     if faults or hung:
         return 1
     if decided is None and finished < games:
         return 2
     return 0
+
+
+def report_folders(folders):
+    """One report over the games of earlier result folders (the parts of one
+    match), which must have the same engines and time control."""
+    instances, games, key, parts, spans = [], 0, None, [], []
+    for folder in folders:
+        try:
+            with open(os.path.join(folder, "match.json"), encoding="utf-8") as f:
+                match = json.load(f)
+        except (OSError, ValueError) as error:
+            die(f"{folder}: no readable match.json ({error})")
+        this = (match["engine_a"], match["engine_b"], match["tc"])
+        if key is None:
+            key = this
+        elif this != key:
+            die(f"{folder}: {' / '.join(this)} is another match than {' / '.join(key)}")
+        span = range(match["first"], match["first"] + match["games"])
+        for other in spans:
+            if span.start < other.stop and other.start < span.stop:
+                die(f"{folder}: games {span.start} to {span.stop - 1} were played in another part too")
+        spans.append(span)
+        games += match["games"]
+        parts.append(f"games {match['first']} to {match['first'] + match['games'] - 1}")
+        for name in sorted(n for n in os.listdir(folder) if n.startswith("instance-")):
+            path = os.path.join(folder, name)
+            openings = [dict(re.findall(r'(?m)^\[(\w+) "([^"]*)"\]', o)).get("Event", "?")
+                        for o in read_openings(os.path.join(path, "openings.pgn"))]
+            instances.append({"name": f"{os.path.basename(os.path.normpath(folder))}/{name}",
+                              "openings": openings, "pgn": os.path.join(path, "games.pgn")})
+    labels = [f"A ({key[0]})", f"B ({key[1]})"]
+    heading = [f"Match: {labels[0]} against {labels[1]}, time control {key[2]}, pondering off",
+               f"Parts: {len(folders)} ({'; '.join(parts)} of the schedule)"]
+    return write_report(None, heading, labels, instances, games)
 
 
 if __name__ == "__main__":
