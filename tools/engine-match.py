@@ -41,7 +41,8 @@ OUT/match.json what was played.
 
 --report DIR [DIR ...] plays nothing: it reports the games of one or more
 earlier result folders as one match (the parts of a match played with
---first), and refuses folders of different engines or time controls.
+--first), and refuses folders of other engines, time controls or openings
+files, and parts that overlap.
 
 Exit status: 0 the match ran without a fault of either engine, 1 some game
 had a fault, 2 the match did not complete, 3 on a setup error.
@@ -168,6 +169,11 @@ def read_openings(path):
     if not games:
         die(f"no games in {path}")
     return games
+
+
+def opening_name(opening, default):
+    """The Event tag of one opening of the openings file."""
+    return dict(re.findall(r'(?m)^\[(\w+) "([^"]*)"\]', opening)).get("Event", default)
 
 
 # ---------------------------------------------------------------- statistics
@@ -392,8 +398,7 @@ def main():
             for i in mine:
                 f.write(openings[i].rstrip() + "\n\n")
         count = 2 * len(mine) - (1 if games % 2 == 1 and pairs - 1 in mine else 0)
-        names = [dict(re.findall(r'(?m)^\[(\w+) "([^"]*)"\]', openings[i])).get("Event", f"opening {i + 1}")
-                 for i in mine]
+        names = [opening_name(openings[i], f"opening {i + 1}") for i in mine]
         instances.append({"name": f"instance-{k + 1}", "folder": folder, "openings_file": openings_file,
                           "openings": names, "games": count, "pgn": os.path.join(folder, "games.pgn"),
                           "debug": os.path.join(folder, "xboard.debug")})
@@ -507,7 +512,7 @@ def report_folders(folders):
                 match = json.load(f)
         except (OSError, ValueError) as error:
             die(f"{folder}: no readable match.json ({error})")
-        this = (match["engine_a"], match["engine_b"], match["tc"])
+        this = (match["engine_a"], match["engine_b"], match["tc"], match["openings"])
         if key is None:
             key = this
         elif this != key:
@@ -521,8 +526,7 @@ def report_folders(folders):
         parts.append(f"games {match['first']} to {match['first'] + match['games'] - 1}")
         for name in sorted(n for n in os.listdir(folder) if n.startswith("instance-")):
             path = os.path.join(folder, name)
-            openings = [dict(re.findall(r'(?m)^\[(\w+) "([^"]*)"\]', o)).get("Event", "?")
-                        for o in read_openings(os.path.join(path, "openings.pgn"))]
+            openings = [opening_name(o, "?") for o in read_openings(os.path.join(path, "openings.pgn"))]
             instances.append({"name": f"{os.path.basename(os.path.normpath(folder))}/{name}",
                               "openings": openings, "pgn": os.path.join(path, "games.pgn")})
     labels = [f"A ({key[0]})", f"B ({key[1]})"]
