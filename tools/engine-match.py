@@ -34,8 +34,10 @@ The report (also OUT/report.txt) gives the score from ENGINE_A's side, the
 Elo difference A - B with its 95 % interval, the likelihood of superiority,
 the SPRT's log-likelihood ratio when asked for, and every game that ended
 by an illegal move, a crash, a time forfeit or a disputed claim, with the
-engine at fault; a game xboard never finished (an engine that hung until
-the safety limit) is reported too.  Files: OUT/instance-K/ holds each
+engine at fault; an instance stopped at its safety limit (an engine that
+hung) is reported too.  Ctrl-C, SIGTERM or SIGHUP stop the match (SIGINT
+too when a script started it in the background): the games in progress are
+listed as not finished, and the report is written all the same.  Files: OUT/instance-K/ holds each
 instance's games.pgn, xboard.debug and the engines' working folders, and
 OUT/match.json what was played.
 
@@ -59,6 +61,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -417,6 +421,17 @@ def main():
         instance["limit"] = instance["games"] * per_game + 120
         start_instance(instance, engines, tc_options, args.pause, out)
 
+    # A match started in the background by a script ignores SIGINT, and a
+    # session or a service manager ends it with SIGTERM or SIGHUP: each of
+    # them stops the match as Ctrl-C does, and the report is still written.
+    def stop_on_signal(signum, frame):
+        for s in STOP_SIGNALS:
+            signal.signal(s, signal.SIG_IGN)  # one stop is enough
+        raise KeyboardInterrupt
+
+    for s in STOP_SIGNALS:
+        signal.signal(s, stop_on_signal)
+
     decided = None
     reported = -1
     try:
@@ -456,7 +471,7 @@ def main():
     except KeyboardInterrupt:
         for instance in instances:
             stop_instance(instance)
-        print("engine-match: interrupted", flush=True)
+        print("engine-match: stopped before the end", flush=True)
 
     heading = [f"Match: {labels[0]} against {labels[1]}, time control {args.tc}, pondering off",
                f"Openings: {args.openings} ({len(all_openings)}), each with both colours"
@@ -484,8 +499,11 @@ def write_report(out, heading, labels, instances, games, sprt=None, decided=None
                       f"LLR {llr:+.2f} in [{sprt[2]:.2f}, {sprt[3]:.2f}]: " + (decided or "no decision yet"))
     hung = [i["name"] for i in instances if i.get("killed")]
     report.append("Faults (illegal move, crash, time forfeit, disputed claim, hang):")
-    report.extend(faults + unfinished + [f"  {name}: stopped at the safety limit (a hang?)" for name in hung]
-                  or ["  none"])
+    report.extend(faults + [f"  {name}: stopped at the safety limit (a hang?)" for name in hung] or ["  none"])
+    if unfinished:
+        # Games cut off when the match was stopped: no result, nobody's fault.
+        report.append("Not finished:")
+        report.extend(unfinished)
     report.append("Games:")
     report.extend(lines or ["  (none)"])
     text = "\n".join(report) + "\n"
