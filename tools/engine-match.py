@@ -19,7 +19,7 @@ Each opening of the openings file (default tools/openings.pgn, 80 balanced
 openings as move lists) is played twice, once with each engine as White;
 --games takes the first N games of that schedule (default: all of them);
 --first N starts it at game N (odd: a pair of games begins there), so that a
-long match can be played in parts, one part after another.
+long match can be played in legs, one leg after another.
 Pondering is off.  The time control TC is xboard's: MOVES/TIME (40/0:30 is
 40 moves in 30 seconds, repeating), TIME+INC (0:10+0.1 is 10 seconds and 0.1
 seconds a move) or TIME alone; TIME is minutes or minutes:seconds.
@@ -37,14 +37,17 @@ by an illegal move, a crash, a time forfeit or a disputed claim, with the
 engine at fault; an instance stopped at its safety limit (an engine that
 hung) is reported too.  Ctrl-C, SIGTERM or SIGHUP stop the match (SIGINT
 too when a script started it in the background): the games in progress are
-listed as not finished, and the report is written all the same.  Files: OUT/instance-K/ holds each
-instance's games.pgn, xboard.debug and the engines' working folders, and
-OUT/match.json what was played.
+listed as not finished, and the report is written all the same.
+Files: OUT/instance-K/ holds each instance's games.pgn, xboard.debug and
+the engines' working folders, and OUT/match.json what was played.
 
 --report DIR [DIR ...] plays nothing: it reports the games of one or more
-earlier result folders as one match (the parts of a match played with
+earlier result folders as one match (the legs of a match played with
 --first), and refuses folders of other engines, time controls or openings
-files, and parts that overlap.
+files.  A leg stopped early is completed by a later leg that plays its
+missing games (--first N --games 2 for the pair of game N): a game of the
+schedule that two legs finished counts from the leg named first, and the
+later result is left out (and listed).
 
 Exit status: 0 the match ran without a fault of either engine, 1 some game
 had a fault, 2 the match did not complete, 3 on a setup error.
@@ -238,6 +241,8 @@ def tally(instances, label_a, label_b):
     faults, unfinished, lines = [], [], []
     for instance in instances:
         for j, game in enumerate(game_records(instance)):
+            if j in instance.get("skip", ()):
+                continue
             a_white = j % 2 == 0  # xboard alternates colours, the first engine (A) White in game 1
             opening = instance["openings"][j // 2] if j // 2 < len(instance["openings"]) else "?"
             result = game["result"]
@@ -520,10 +525,24 @@ def write_report(out, heading, labels, instances, games, sprt=None, decided=None
     return 0
 
 
+def schedule_numbers(match, instance_count):
+    """The schedule's game number of each game of each instance of a result
+    folder: the openings were dealt round-robin to the instances, and each
+    instance plays its openings twice, colours reversed."""
+    pairs = (match["games"] + 1) // 2
+    return [[match["first"] + 2 * i + colour for i in range(k, pairs, instance_count) for colour in (0, 1)]
+            for k in range(instance_count)]
+
+
 def report_folders(folders):
-    """One report over the games of earlier result folders (the parts of one
-    match), which must have the same engines and time control."""
-    instances, games, key, parts, spans = [], 0, None, [], []
+    """One report over the games of earlier result folders (the legs of one
+    match), which must have the same engines, time control and openings.  A
+    game of the schedule may appear in several legs (a leg stopped early and
+    a later one that plays its missing games), but may have a result in one
+    only; an unfinished game that another leg finished is left out."""
+    instances, key, legs, scheduled, finished_in, replayed = [], None, [], set(), {}, []
+    if len({os.path.realpath(folder) for folder in folders}) != len(folders):
+        die("a result folder is named twice")
     for folder in folders:
         try:
             with open(os.path.join(folder, "match.json"), encoding="utf-8") as f:
@@ -535,22 +554,37 @@ def report_folders(folders):
             key = this
         elif this != key:
             die(f"{folder}: {' / '.join(this)} is another match than {' / '.join(key)}")
-        span = range(match["first"], match["first"] + match["games"])
-        for other in spans:
-            if span.start < other.stop and other.start < span.stop:
-                die(f"{folder}: games {span.start} to {span.stop - 1} were played in another part too")
-        spans.append(span)
-        games += match["games"]
-        parts.append(f"games {match['first']} to {match['first'] + match['games'] - 1}")
-        for name in sorted(n for n in os.listdir(folder) if n.startswith("instance-")):
+        leg = os.path.basename(os.path.normpath(folder))
+        legs.append(f"games {match['first']} to {match['first'] + match['games'] - 1}")
+        scheduled.update(range(match["first"], match["first"] + match["games"]))
+        names = sorted((n for n in os.listdir(folder) if n.startswith("instance-")), key=lambda n: int(n[9:]))
+        for name, numbers in zip(names, schedule_numbers(match, len(names))):
             path = os.path.join(folder, name)
             openings = [opening_name(o, "?") for o in read_openings(os.path.join(path, "openings.pgn"))]
-            instances.append({"name": f"{os.path.basename(os.path.normpath(folder))}/{name}",
-                              "openings": openings, "pgn": os.path.join(path, "games.pgn")})
+            instance = {"name": f"{leg}/{name}", "openings": openings, "pgn": os.path.join(path, "games.pgn"),
+                        "numbers": numbers, "skip": set()}
+            for j, game in enumerate(game_records(instance)):
+                if j >= len(numbers) or game["result"] not in ("1-0", "0-1", "1/2-1/2"):
+                    continue
+                if numbers[j] in finished_in:
+                    instance["skip"].add(j)
+                    replayed.append(f"  {instance['name']} game {j + 1}: game {numbers[j]} of the schedule, "
+                                    f"finished before in {finished_in[numbers[j]][0]}")
+                else:
+                    finished_in[numbers[j]] = (instance["name"], j)
+            instances.append(instance)
+    for instance in instances:  # unfinished games that another leg played to the end
+        instance["skip"] |= {j for j, number in enumerate(instance["numbers"])
+                             if number in finished_in and finished_in[number] != (instance["name"], j)}
     labels = [f"A ({key[0]})", f"B ({key[1]})"]
     heading = [f"Match: {labels[0]} against {labels[1]}, time control {key[2]}, pondering off",
-               f"Parts: {len(folders)} ({'; '.join(parts)} of the schedule)"]
-    return write_report(None, heading, labels, instances, games)
+               f"Legs: {len(folders)} ({'; '.join(legs)} of the schedule)"]
+    if replayed:
+        # A pair replayed to complete a leg stopped after its first game: the
+        # result that came first counts, whatever the second one was.
+        heading.append("Left out, finished again in a later leg:")
+        heading.extend(replayed)
+    return write_report(None, heading, labels, instances, len(scheduled))
 
 
 if __name__ == "__main__":
