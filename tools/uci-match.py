@@ -33,13 +33,14 @@ approximation, error rates --alpha and --beta) on the games in game order:
 once it accepts either hypothesis no further game starts, the running ones
 are finished and counted.
 
-Every move is checked here against the rules: an illegal move, a "go" not
-answered within the clock (time loss) or not at all (hang: "stop" is sent,
-then the engine is killed), and an engine whose output closes (crash) lose the
-game for that engine; a crashed or hung engine is started anew for the next
-game.  Mate, stalemate, the fifty-move rule, threefold repetition and
-insufficient material end the game; --max-plies ends it as a draw.  The
-time of each move is measured from writing "go" to reading "bestmove".
+Every move is checked here against the rules (tools/chess_rules.py, the
+same as tactics.py's): an illegal move, a "go" not answered within the clock
+(time loss) or not at all (hang: "stop" is sent, then the engine is killed),
+and an engine whose output closes (crash) lose the game for that engine; a
+crashed or hung engine is started anew for the next game.  Mate, stalemate,
+the fifty-move rule, threefold repetition and insufficient material end the
+game; --max-plies ends it as a draw.  The time of each move is measured from
+writing "go" to reading "bestmove".
 
 After each game a progress line ("uci-match: 10/200  +5 =2 -3", with the
 LLR under --sprt); the report gives the score from ENGINE1's side, the Elo
@@ -70,6 +71,9 @@ import tempfile
 import threading
 import time
 
+# The rules of chess (tools/chess_rules.py), the same as tactics.py's.
+from chess_rules import PERFT_CASES, START_FEN, Position, SanError, perft
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The statistics (Elo, LOS, SPRT) and the PGN reader are engine-match.py's.
@@ -78,275 +82,8 @@ engine_match = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(engine_match)
 
 # ---------------------------------------------------------------------------
-# Rules
-
-START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
-FILES = "abcdefgh"
-KNIGHT_STEPS = [(1, 2), (2, 1), (2, -1), (1, -2), (-1, -2), (-2, -1), (-2, 1), (-1, 2)]
-KING_STEPS = [(1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1), (0, -1), (1, -1)]
-DIAGONALS = [(1, 1), (1, -1), (-1, 1), (-1, -1)]
-LINES = [(1, 0), (-1, 0), (0, 1), (0, -1)]
-
-
-def square_name(square):
-    return FILES[square % 8] + str(square // 8 + 1)
-
-
-def square_index(name):
-    return FILES.index(name[0]) + 8 * (int(name[1]) - 1)
-
-
-def step(square, df, dr):
-    """The square df files and dr ranks away, or None off the board."""
-    f, r = square % 8 + df, square // 8 + dr
-    return f + 8 * r if 0 <= f < 8 and 0 <= r < 8 else None
-
-
-def white(piece):
-    return piece.isupper()
-
-
-class Board:
-    """A position: squares a1=0 .. h8=63 holding '.', 'PNBRQK' (White) or 'pnbrqk'."""
-
-    def __init__(self, fen=START_FEN):
-        fields = fen.split()
-        if len(fields) < 2:
-            raise ValueError(f"not a FEN: {fen}")
-        rows = fields[0].split("/")
-        if len(rows) != 8:
-            raise ValueError(f"not eight rows: {fen}")
-        self.squares = ["."] * 64
-        for row_index, row in enumerate(rows):
-            rank = 7 - row_index
-            file = 0
-            for c in row:
-                if c.isdigit():
-                    file += int(c)
-                elif c in "PNBRQKpnbrqk" and file < 8:
-                    self.squares[file + 8 * rank] = c
-                    file += 1
-                else:
-                    raise ValueError(f"bad row {row}: {fen}")
-            if file != 8:
-                raise ValueError(f"row {row} is not eight squares: {fen}")
-        if self.squares.count("K") != 1 or self.squares.count("k") != 1:
-            raise ValueError(f"not one king each: {fen}")
-        self.white_to_move = fields[1] == "w"
-        self.castling = set(fields[2]) - {"-"} if len(fields) > 2 else set()
-        self.ep = square_index(fields[3]) if len(fields) > 3 and fields[3] != "-" else None
-        self.halfmoves = int(fields[4]) if len(fields) > 4 else 0
-        self.fullmove = int(fields[5]) if len(fields) > 5 else 1
-
-    def copy(self):
-        other = Board.__new__(Board)
-        other.squares = self.squares[:]
-        other.white_to_move = self.white_to_move
-        other.castling = set(self.castling)
-        other.ep = self.ep
-        other.halfmoves = self.halfmoves
-        other.fullmove = self.fullmove
-        return other
-
-    def king(self, is_white):
-        return self.squares.index("K" if is_white else "k")
-
-    def attacked(self, square, by_white):
-        """Whether a piece of that colour attacks the square."""
-        s = self.squares
-        pawn, knight, king = ("P", "N", "K") if by_white else ("p", "n", "k")
-        bishop_queen = ("B", "Q") if by_white else ("b", "q")
-        rook_queen = ("R", "Q") if by_white else ("r", "q")
-        back = -1 if by_white else 1  # a pawn attacks from the rank behind the square
-        for df in (-1, 1):
-            t = step(square, df, back)
-            if t is not None and s[t] == pawn:
-                return True
-        for df, dr in KNIGHT_STEPS:
-            t = step(square, df, dr)
-            if t is not None and s[t] == knight:
-                return True
-        for df, dr in KING_STEPS:
-            t = step(square, df, dr)
-            if t is not None and s[t] == king:
-                return True
-        for directions, attackers in ((DIAGONALS, bishop_queen), (LINES, rook_queen)):
-            for df, dr in directions:
-                t = step(square, df, dr)
-                while t is not None:
-                    if s[t] != ".":
-                        if s[t] in attackers:
-                            return True
-                        break
-                    t = step(t, df, dr)
-        return False
-
-    def in_check(self):
-        return self.attacked(self.king(self.white_to_move), not self.white_to_move)
-
-    def pseudo_moves(self):
-        """(from, to, promotion letter or '') of the side to move, own king's safety unchecked."""
-        s = self.squares
-        us = self.white_to_move
-        moves = []
-        for sq in range(64):
-            p = s[sq]
-            if p == "." or white(p) != us:
-                continue
-            kind = p.upper()
-            if kind == "P":
-                forward = 1 if us else -1
-                last_rank = 7 if us else 0
-                first_rank = 1 if us else 6
-
-                def add(to):
-                    if to // 8 == last_rank:
-                        moves.extend((sq, to, promo) for promo in "qrbn")
-                    else:
-                        moves.append((sq, to, ""))
-
-                t = step(sq, 0, forward)
-                if t is not None and s[t] == ".":
-                    add(t)
-                    t2 = step(t, 0, forward)
-                    if sq // 8 == first_rank and s[t2] == ".":
-                        moves.append((sq, t2, ""))
-                for df in (-1, 1):
-                    t = step(sq, df, forward)
-                    if t is None:
-                        continue
-                    if (s[t] != "." and white(s[t]) != us) or t == self.ep:
-                        add(t)
-            elif kind in "NK":
-                for df, dr in KNIGHT_STEPS if kind == "N" else KING_STEPS:
-                    t = step(sq, df, dr)
-                    if t is not None and (s[t] == "." or white(s[t]) != us):
-                        moves.append((sq, t, ""))
-            else:
-                directions = {"B": DIAGONALS, "R": LINES, "Q": DIAGONALS + LINES}[kind]
-                for df, dr in directions:
-                    t = step(sq, df, dr)
-                    while t is not None:
-                        if s[t] == ".":
-                            moves.append((sq, t, ""))
-                        else:
-                            if white(s[t]) != us:
-                                moves.append((sq, t, ""))
-                            break
-                        t = step(t, df, dr)
-        # Castling: rights, an empty path, and no attacked square from the
-        # king's start to its goal.
-        rank = 0 if us else 56
-        king, rook = ("K", "R") if us else ("k", "r")
-        if s[rank + 4] == king:
-            for right, rook_sq, empty, safe, goal in (
-                    ("K" if us else "k", rank + 7, (5, 6), (4, 5, 6), rank + 6),
-                    ("Q" if us else "q", rank + 0, (1, 2, 3), (4, 3, 2), rank + 2)):
-                if right in self.castling and s[rook_sq] == rook and \
-                        all(s[rank + f] == "." for f in empty) and \
-                        not any(self.attacked(rank + f, not us) for f in safe):
-                    moves.append((rank + 4, goal, ""))
-        return moves
-
-    def make(self, move):
-        """Plays (from, to, promotion) without any check."""
-        frm, to, promo = move
-        s = self.squares
-        piece = s[frm]
-        captured = s[to]
-        kind = piece.upper()
-        us = self.white_to_move
-        if kind == "P" and to == self.ep and captured == ".":
-            s[to + (-8 if us else 8)] = "."
-            captured = "p"
-        if kind == "K" and abs(to - frm) == 2:
-            rook_from, rook_to = (frm + 3, frm + 1) if to > frm else (frm - 4, frm - 1)
-            s[rook_to], s[rook_from] = s[rook_from], "."
-        s[to] = (promo.upper() if us else promo) if promo else piece
-        s[frm] = "."
-        self.ep = (frm + to) // 2 if kind == "P" and abs(to - frm) == 16 else None
-        for corner, right in ((0, "Q"), (7, "K"), (56, "q"), (63, "k")):
-            if frm == corner or to == corner:
-                self.castling.discard(right)
-        if kind == "K":
-            self.castling -= {"K", "Q"} if us else {"k", "q"}
-        self.halfmoves = 0 if kind == "P" or captured != "." else self.halfmoves + 1
-        if not us:
-            self.fullmove += 1
-        self.white_to_move = not us
-
-    def legal(self):
-        """The legal moves as (from, to, promotion) tuples."""
-        result = []
-        us = self.white_to_move
-        for move in self.pseudo_moves():
-            after = self.copy()
-            after.make(move)
-            if not after.attacked(after.king(us), not us):
-                result.append(move)
-        return result
-
-    def legal_uci(self):
-        return {square_name(f) + square_name(t) + p: (f, t, p) for f, t, p in self.legal()}
-
-    def legal_move(self, uci):
-        """The (from, to, promotion) of one UCI move when it is legal here, else None:
-        what legal_uci().get(uci) gives, at the price of one king-safety test."""
-        us = self.white_to_move
-        for move in self.pseudo_moves():
-            if square_name(move[0]) + square_name(move[1]) + move[2] == uci:
-                after = self.copy()
-                after.make(move)
-                return None if after.attacked(after.king(us), not us) else move
-        return None
-
-    def key(self):
-        """The position for repetitions: pieces, side, castling rights and an
-        en-passant square only when a capture there is legal."""
-        ep = None
-        if self.ep is not None and any(t == self.ep and self.squares[f].upper() == "P" for f, t, _ in self.legal()):
-            ep = self.ep
-        return ("".join(self.squares), self.white_to_move, "".join(sorted(self.castling)), ep)
-
-    def insufficient_material(self):
-        """Neither side can mate: kings alone, one minor piece, or bishops all on one colour."""
-        others = [(sq, p) for sq, p in enumerate(self.squares) if p not in ".Kk"]
-        if any(p.upper() in "PRQ" for _, p in others):
-            return False
-        if len(others) <= 1:
-            return True
-        if any(p.upper() == "N" for _, p in others):
-            return False
-        return len({(sq % 8 + sq // 8) % 2 for sq, _ in others}) == 1
-
-    def san(self, move):
-        """The move in standard algebraic notation, with + or #."""
-        frm, to, promo = move
-        piece = self.squares[frm].upper()
-        if piece == "K" and abs(to - frm) == 2:
-            text = "O-O" if to > frm else "O-O-O"
-        else:
-            capture = self.squares[to] != "." or (piece == "P" and to == self.ep)
-            if piece == "P":
-                text = (FILES[frm % 8] + "x" if capture else "") + square_name(to)
-                if promo:
-                    text += "=" + promo.upper()
-            else:
-                rivals = [f for f, t, _ in self.legal() if t == to and f != frm and self.squares[f].upper() == piece]
-                where = ""
-                if rivals:
-                    if all(f % 8 != frm % 8 for f in rivals):
-                        where = FILES[frm % 8]
-                    elif all(f // 8 != frm // 8 for f in rivals):
-                        where = str(frm // 8 + 1)
-                    else:
-                        where = square_name(frm)
-                text = piece + where + ("x" if capture else "") + square_name(to)
-        after = self.copy()
-        after.make(move)
-        if after.in_check():
-            text += "#" if not after.legal() else "+"
-        return text
+# Games: the rules themselves are chess_rules' (imported above); a game adds
+# the moves played, the positions seen and how the game ends.
 
 
 class Game:
@@ -354,17 +91,18 @@ class Game:
 
     def __init__(self, fen=START_FEN):
         self.start_fen = fen
-        self.board = Board(fen)
+        self.board = Position(fen)
         self.moves = []   # UCI texts
         self.sans = []
         self.seen = {self.board.key(): 1}
 
     def play(self, uci):
         """Plays a UCI move; False when it is not legal here."""
-        move = self.board.legal_uci().get(uci)
+        legal = self.board.legal_uci()
+        move = legal.get(uci)
         if move is None:
             return False
-        self.sans.append(self.board.san(move))
+        self.sans.append(self.board.san(move, list(legal.values())))
         self.board.make(move)
         self.moves.append(uci)
         key = self.board.key()
@@ -374,7 +112,7 @@ class Game:
     def outcome(self):
         """(result, reason) when the rules end the game here, else None."""
         b = self.board
-        if not b.legal():
+        if not b.legal_moves():
             if b.in_check():
                 return ("0-1" if b.white_to_move else "1-0"), "checkmate"
             return "1/2-1/2", "stalemate"
@@ -391,40 +129,19 @@ class Game:
         return head + (" moves " + " ".join(self.moves) if self.moves else "")
 
 
-def perft(board, depth):
-    moves = board.legal()
-    if depth == 1:
-        return len(moves)
-    total = 0
-    for move in moves:
-        after = board.copy()
-        after.make(move)
-        total += perft(after, depth - 1)
-    return total
-
-
-# Known counts: castling, en passant, promotions and pins all appear in them.
-PERFT_CASES = [
-    (START_FEN, 3, 8902),
-    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 2039),
-    ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238),
-    ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467),
-    ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486),
-]
-
 # (start, moves, expected outcome after them, or None for a game that goes on)
 END_CASES = [
     (START_FEN, "f2f3 e7e5 g2g4 d8h4", ("0-1", "checkmate")),
     ("7k/8/6Q1/8/8/8/8/K7 w - - 0 1", "g6e6", None),
-    ("7k/8/5Q2/8/8/8/8/K7 w - - 0 1", "f6f7", ("1/2-1/2", "stalemate")),
+    ("7k/8/8/5Q2/8/8/8/K7 w - - 0 1", "f5f7", ("1/2-1/2", "stalemate")),
     ("7k/8/8/8/8/8/1q6/K7 w - - 0 1", "a1b2", ("1/2-1/2", "insufficient material")),
     ("7k/8/8/8/8/8/1n6/K6B w - - 0 1", "a1b2", ("1/2-1/2", "insufficient material")),
     # Bishops on one colour cannot mate; on both colours they can.
     ("7k/8/8/8/8/3b4/8/K6B w - - 0 1", "a1a2", ("1/2-1/2", "insufficient material")),
     ("7k/8/8/8/8/2b5/8/K6B w - - 0 1", "a1b1", None),
     ("7k/8/8/8/8/8/8/KN5N w - - 0 1", "a1b2", None),
-    ("7k/8/8/8/8/8/8/K6R w - - 99 80", "h1h2", ("1/2-1/2", "fifty-move rule")),
-    ("7k/8/8/8/8/8/8/K6R w - - 98 80", "h1h2", None),
+    ("7k/8/8/8/8/8/8/K5R1 w - - 99 80", "g1g2", ("1/2-1/2", "fifty-move rule")),
+    ("7k/8/8/8/8/8/8/K5R1 w - - 98 80", "g1g2", None),
     (START_FEN, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", ("1/2-1/2", "threefold repetition")),
     (START_FEN, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1", None),
     # An en-passant square counts only when the capture is legal: after e2e4
@@ -481,7 +198,10 @@ OPENINGS_FILE_CASES = [
     ('[Event "Rook ending"]\n[SetUp "1"]\n[FEN "8/8/4k3/8/8/4K3/4P3/7R b - - 0 40"]\n\n40... Kd5 41. Rh5+ *\n',
      [("Rook ending", "8/8/4k3/8/8/4K3/4P3/7R b - - 0 40", ["e6d5", "h1h5"])]),
     ('[Event "Broken"]\n\n1. e2e4 e7e5 2. e1g1 *\n', "game 1 (Broken): move e1g1 is not legal"),
-    ('[Event "Bad FEN"]\n[FEN "8/8/8 w - - 0 1"]\n\n*\n', "game 1 (Bad FEN): not eight rows"),
+    ('[Event "Bad FEN"]\n[FEN "8/8/8 w - - 0 1"]\n\n*\n', "game 1 (Bad FEN): not eight ranks"),
+    # A start that cannot arise in a game: White to move with Black in check.
+    ('[Event "Wrong side"]\n[FEN "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"]\n\n*\n',
+     "game 1 (Wrong side): the side not to move is in check"),
     ("no games at all\n", "no games"),
 ]
 
@@ -546,7 +266,7 @@ SPRT_REPORT_CASES = [
 def self_test():
     failures = 0
     for fen, depth, expected in PERFT_CASES:
-        got = perft(Board(fen), depth)
+        got = perft(Position(fen), depth)
         ok = got == expected
         failures += not ok
         print(f"{'ok  ' if ok else 'FAIL'} perft {depth} = {got} (expected {expected}): {fen}")
@@ -563,9 +283,9 @@ def self_test():
         print(f"{'ok  ' if ok else 'FAIL'} {move} refused: {fen}")
     for fen, _, _ in PERFT_CASES:
         # One move's test agrees with the whole list on every move of the position, and on nonsense.
-        board = Board(fen)
+        board = Position(fen)
         legal = board.legal_uci()
-        texts = [square_name(f) + square_name(t) + p for f, t, p in board.pseudo_moves()]
+        texts = [m.uci() for m in board.pseudo_moves()]
         texts += ["e2e5", "a1a1", "", "e7e8"]
         wrong = [t for t in texts if board.legal_move(t) != legal.get(t)]
         ok = not wrong
@@ -573,12 +293,12 @@ def self_test():
         print(f"{'ok  ' if ok else 'FAIL'} one move's legality as in the list of {len(legal)} legal moves"
               f"{': differs on ' + ' '.join(wrong) if wrong else ''}: {fen}")
     for fen, lines, expected in PV_CASES:
-        got = illegal_pvs(Board(fen), lines)
+        got = illegal_pvs(Position(fen), lines)
         ok = got == expected
         failures += not ok
         print(f"{'ok  ' if ok else 'FAIL'} {len(lines)} pv lines: {got}")
     for fen, line, expected in LINE_CASES:
-        got = first_illegal(Board(fen), line.split())
+        got = first_illegal(Position(fen), line.split())
         ok = got == expected
         failures += not ok
         print(f"{'ok  ' if ok else 'FAIL'} line {line}: first illegal {got} (expected {expected}): {fen}")
@@ -866,11 +586,18 @@ def parse_openings(text):
         except ValueError as error:
             raise ValueError(f"game {index} ({name}): {error}")
         for token in record["moves"]:
-            uci = token if token in game.board.legal_uci() else None
+            legal = game.board.legal_uci()
+            uci = token if token in legal else None
             if uci is None:
-                bare = bare_san(token)
-                uci = next((u for u, m in game.board.legal_uci().items() if bare_san(game.board.san(m)) == bare),
-                           None)
+                # SAN, and in the form this tool writes (check signs and
+                # 0-0 aside): "Ng1f3" for "Nf3" or "e8Q" for "e8=Q" is refused.
+                moves = list(legal.values())
+                try:
+                    move = game.board.parse_san(token, moves)
+                    if bare_san(game.board.san(move, moves)) == bare_san(token):
+                        uci = move.uci()
+                except SanError:
+                    pass
             if uci is None or not game.play(uci):
                 raise ValueError(f"game {index} ({name}): move {token} is not legal after "
                                  f"{' '.join(game.moves) or 'the start'}")
@@ -1039,7 +766,7 @@ def write_pgn(out, number, game_record, args):
     out.write(f'[Event "uci-match"]\n[Site "local"]\n[Round "{number}"]\n[White "{white}"]\n[Black "{black}"]\n'
               f'[Result "{result}"]\n{setup}[TimeControl "{control}"]\n[Opening "{opening}"]\n'
               f'[Termination "{reason}"]\n\n')
-    start = Board(fen)
+    start = Position(fen)
     black_first = not start.white_to_move
     words = []
     for i, san in enumerate(sans):
