@@ -396,10 +396,7 @@ def main():
     pairs = (games + 1) // 2
     k_count = min(args.concurrency, pairs)
     instances = []
-    for k in range(k_count):
-        mine = list(range(k, pairs, k_count))
-        if not mine:
-            continue
+    for k, mine in enumerate(dealt_pairs(pairs, k_count)):
         folder = os.path.join(out, f"instance-{k + 1}")
         os.makedirs(folder, exist_ok=True)
         openings_file = os.path.join(folder, "openings.pgn")
@@ -525,13 +522,16 @@ def write_report(out, heading, labels, instances, games, sprt=None, decided=None
     return 0
 
 
+def dealt_pairs(pairs, instance_count):
+    """The pairs of games (openings) each instance plays: dealt round-robin."""
+    return [list(range(k, pairs, instance_count)) for k in range(instance_count)]
+
+
 def schedule_numbers(match, instance_count):
     """The schedule's game number of each game of each instance of a result
-    folder: the openings were dealt round-robin to the instances, and each
-    instance plays its openings twice, colours reversed."""
-    pairs = (match["games"] + 1) // 2
-    return [[match["first"] + 2 * i + colour for i in range(k, pairs, instance_count) for colour in (0, 1)]
-            for k in range(instance_count)]
+    folder: each instance plays its dealt openings twice, colours reversed."""
+    return [[match["first"] + 2 * i + colour for i in mine for colour in (0, 1)]
+            for mine in dealt_pairs((match["games"] + 1) // 2, instance_count)]
 
 
 def report_folders(folders):
