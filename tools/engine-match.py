@@ -15,7 +15,7 @@ ENGINE is one of
   fairymax | phalanx | sjeng | hoichess | gnuchess   Debian's engines,
                             installed when missing, opening books off
 
-Each opening of the openings file (default tools/openings.pgn, 80 balanced
+Each opening of the openings file (default tools/openings.pgn, 100 balanced
 openings as move lists) is played twice, once with each engine as White;
 --games takes the first N games of that schedule (default: all of them);
 --first N starts it at game N (odd: a pair of games begins there), so that a

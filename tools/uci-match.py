@@ -220,7 +220,7 @@ ARGUMENT_CASES = [
     ("e1 e2", {"games": 20, "time": 10.0, "inc": 0.1, "movetime": None, "concurrency": 1, "sprt_test": None,
                "openings": 10, "late_ms": 1000}),
     ("e1 e2 --movetime 100 --concurrency 2 --openings OPENINGS_PGN --sprt 0,50 --option2 Skill_Level=0",
-     {"movetime": 100, "concurrency": 2, "openings": 80, "sprt_test": (0.0, 50.0, -2.944, 2.944)}),
+     {"movetime": 100, "concurrency": 2, "openings": 100, "sprt_test": (0.0, 50.0, -2.944, 2.944)}),
     ("e1 e2 --sprt=-5,5 --alpha 0.1 --beta 0.2", {"sprt_test": (-5.0, 5.0, -1.504, 2.079)}),
     ("e1", "two engine commands"),
     ("e1 e2 --sprt 50,0", "--sprt takes ELO0,ELO1"),
@@ -326,7 +326,7 @@ def self_test():
         check(ok, f"openings {text.splitlines()[0]!r} -> {got if isinstance(got, str) else len(got)}")
     try:
         book = read_openings(os.path.join(HERE, "openings.pgn"))
-        check(len(book) == 80 and book[0][:2] == ("Ruy Lopez", START_FEN) and all(len(o[2]) >= 6 for o in book),
+        check(len(book) == 100 and book[0][:2] == ("Ruy Lopez", START_FEN) and all(len(o[2]) >= 6 for o in book),
               f"tools/openings.pgn: {len(book)} openings, all legal, the first {book[0][0]} {' '.join(book[0][2])}")
     except ValueError as error:
         check(False, f"tools/openings.pgn: {error}")
