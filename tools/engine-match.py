@@ -236,14 +236,24 @@ def game_records(instance):
     return pgn_summary.parse_pgn(text)
 
 
+# The stretch of the game whose depths the report averages: after the
+# openings (at most seven moves) and before the endgame, where the depths
+# of both sides soar.
+DEPTH_MOVES = (10, 40)
+
+
 def tally(instances, label_a, label_b):
     wins = draws = losses = 0
     faults, unfinished, lines = [], [], []
+    depths = {"A": [], "B": []}
     for instance in instances:
         for j, game in enumerate(game_records(instance)):
             if j in instance.get("skip", ()):
                 continue
             a_white = j % 2 == 0  # xboard alternates colours, the first engine (A) White in game 1
+            for ply, depth in enumerate(game["depths"], game["first_ply"]):
+                if depth is not None and DEPTH_MOVES[0] <= ply // 2 + 1 <= DEPTH_MOVES[1]:
+                    depths["A" if (ply % 2 == 0) == a_white else "B"].append(depth)
             opening = instance["openings"][j // 2] if j // 2 < len(instance["openings"]) else "?"
             result = game["result"]
             if result == "1/2-1/2":
@@ -268,7 +278,7 @@ def tally(instances, label_a, label_b):
                     culprit = label_a if (loser == "White") == a_white else label_b
                 faults.append(f"  {instance['name']} game {j + 1}: {kind} by {culprit}: \"{game['reason']}\" "
                               f"({result}, after {game['plies']} plies; last moves: {' '.join(game['moves'][-6:])})")
-    return wins, draws, losses, faults, unfinished, lines
+    return wins, draws, losses, faults, unfinished, lines, depths
 
 
 def start_instance(instance, engines, tc_options, pause, out):
@@ -439,7 +449,7 @@ def main():
     try:
         while True:
             time.sleep(2)
-            wins, draws, losses, faults, _, _ = tally(instances, labels[0], labels[1])
+            wins, draws, losses, faults, *_ = tally(instances, labels[0], labels[1])
             finished = wins + draws + losses
             if finished != reported:
                 reported = finished
@@ -483,7 +493,7 @@ def main():
 
 def write_report(out, heading, labels, instances, games, sprt=None, decided=None, alpha=0.05, beta=0.05):
     """Writes OUT/report.txt and prints it; returns the exit status."""
-    wins, draws, losses, faults, unfinished, lines = tally(instances, labels[0], labels[1])
+    wins, draws, losses, faults, unfinished, lines, depths = tally(instances, labels[0], labels[1])
     stats = statistics(wins, draws, losses)
     report = list(heading)
     finished = wins + draws + losses
@@ -499,6 +509,11 @@ def write_report(out, heading, labels, instances, games, sprt=None, decided=None
         llr = sprt_llr(wins, draws, losses, sprt[0], sprt[1])
         report.append(f"SPRT elo0 {sprt[0]:g} elo1 {sprt[1]:g} alpha {alpha:g} beta {beta:g}: "
                       f"LLR {llr:+.2f} in [{sprt[2]:.2f}, {sprt[3]:.2f}]: " + (decided or "no decision yet"))
+    if depths["A"] or depths["B"]:
+        def mean(values):
+            return f"{sum(values) / len(values):.1f} ({len(values)} moves)" if values else "-"
+        report.append(f"Depth in moves {DEPTH_MOVES[0]} to {DEPTH_MOVES[1]}, mean of xboard's comments: "
+                      f"A {mean(depths['A'])}, B {mean(depths['B'])}")
     hung = [i["name"] for i in instances if i.get("killed")]
     report.append("Faults (illegal move, crash, time forfeit, disputed claim, hang):")
     report.extend(faults + [f"  {name}: stopped at the safety limit (a hang?)" for name in hung] or ["  none"])

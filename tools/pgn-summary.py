@@ -3,6 +3,7 @@
 
 Usage: pgn-summary.py [--engine NAME] [--games N] [--xboard-status S]
                       [--polyglot-log POLYGLOT.log] GAMES.pgn [XBOARD.debug]
+       pgn-summary.py --self-test
 
 Prints the score from NAME's side (wins/draws/losses), one line per game, the
 average game length, and every game that ended abnormally: an illegal move, an
@@ -60,11 +61,43 @@ def parse_pgn(text):
         reason = ""
         if comments:
             last = comments[-1]
-            if body[last.end():].split() in ([], [result]):
+            # The comment before the result is xboard's reason for the end,
+            # unless it is the last move's score/depth (a game cut off).
+            if body[last.end():].split() in ([], [result]) and not DEPTH_COMMENT.match(last.group(0)):
                 reason = " ".join(last.group(1).split())
         games.append({"tags": tags, "result": result, "plies": len(moves), "reason": reason,
-                      "moves": moves})
+                      "moves": moves, "depths": move_depths(body), "first_ply": first_ply(tags)})
     return games
+
+
+# xboard's comment after an engine's move: "{+0.25/17 0.6}", score/depth time.
+DEPTH_COMMENT = re.compile(r"\{\s*[+-]?\d+(?:\.\d+)?/(\d+)\b")
+
+
+def move_depths(body):
+    """The depth xboard noted after each move of a game's movetext, in play
+    order; None for a move without such a comment (an opening move)."""
+    depths = []
+    body = re.sub(r"\([^)]*\)|\$\d+", " ", body)
+    for token in re.findall(r"\{[^}]*\}|[^\s{]+", body):
+        if token.startswith("{"):
+            m = DEPTH_COMMENT.match(token)
+            if m and depths and depths[-1] is None:
+                depths[-1] = int(m.group(1))
+            continue
+        token = re.sub(r"^\d+\.+", "", token)
+        if token and token not in RESULTS:
+            depths.append(None)
+    return depths
+
+
+def first_ply(tags):
+    """The ply the game's first move is: 0 from the initial position, else
+    from the FEN tag's move number and side to move."""
+    fields = tags.get("FEN", "").split()
+    if len(fields) < 6 or not fields[5].isdigit():
+        return 0
+    return 2 * (int(fields[5]) - 1) + (fields[1] == "b")
 
 
 def classify(reason):
@@ -253,7 +286,41 @@ def report_polyglot(path, name):
     return bool(late or unanswered or crashes or any(exits))
 
 
+# (PGN text, what parse_pgn must read from it: result, plies, reason, the
+# depth noted after each move, the ply of the first move).
+SELF_TEST_GAMES = [
+    ('[Event "a"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 {+0.25/17 0.6} Nc6 {-0.13/9 1.5}\n3. Bb5 {+319.88/40}'
+     ' {Xboard adjudication: Checkmate} 1-0\n',
+     ("1-0", 5, "Xboard adjudication: Checkmate", [None, None, 17, 9, 40], 0)),
+    ('[Event "b"]\n[Result "0-1"]\n\n1. d4 {book} d5 $1 {-9999.89/8 1.0} (1... Nf6 {+0.1/3}) 2. c4\n'
+     '{White loses on time} 0-1\n',
+     ("0-1", 3, "White loses on time", [None, 8, None], 0)),
+    ('[Event "c"]\n[FEN "4k3/8/8/8/8/8/8/4K2R b K - 3 31"]\n[Result "*"]\n\n31... Kd7 {+0.00/12 0.1}'
+     ' 32. Rh7+ {+5.10/20 0.4} *\n',
+     ("*", 2, "", [12, 20], 61)),
+]
+
+
+def self_test():
+    failed = 0
+    for text, expected in SELF_TEST_GAMES:
+        game = parse_pgn(text)[0]
+        got = (game["result"], game["plies"], game["reason"], game["depths"], game["first_ply"])
+        ok = got == expected
+        failed += not ok
+        print(f"{'ok  ' if ok else 'FAIL'} game {game['tags']['Event']}: {got}" + ("" if ok else f", not {expected}"))
+    for reason, kind in [("White loses on time", "time forfeit"), ("Illegal move: e2e5", "illegal move"),
+                         ("Black's false claim", "false claim"), ("Xboard adjudication: Checkmate", None)]:
+        ok = classify(reason) == kind
+        failed += not ok
+        print(f"{'ok  ' if ok else 'FAIL'} {reason!r} -> {classify(reason)}")
+    print(f"{'all passed' if not failed else f'{failed} failed'}")
+    sys.exit(1 if failed else 0)
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        self_test()
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", default="Tarvolen")
     parser.add_argument("--games", type=int, default=0, help="games the match should have had")
