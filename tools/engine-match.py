@@ -45,7 +45,8 @@ the engines' working folders, and OUT/match.json what was played.
 earlier result folders as one match (the legs of a match played with
 --first), and refuses folders of other engines, time controls or openings
 files.  A leg stopped early is completed by a later leg that plays its
-missing games (--first N --games 2 for the pair of game N): a game of the
+missing games (--first N --games 2 for the pair of game N; every report
+names each game by its number in the schedule as well): a game of the
 schedule that two legs finished counts from the leg named first, and the
 later result is left out (and listed).
 
@@ -242,6 +243,14 @@ def game_records(instance):
 DEPTH_MOVES = (10, 40)
 
 
+def game_label(instance, j):
+    """How the report names game j of an instance: by the instance's own
+    count and, where known, by its number in the match's schedule (what
+    --first needs to play it again)."""
+    numbers = instance.get("numbers", ())
+    return f"{instance['name']} game {j + 1:3}" + (f" (schedule {numbers[j]:3})" if j < len(numbers) else "")
+
+
 def tally(instances, label_a, label_b):
     wins = draws = losses = 0
     faults, unfinished, lines = [], [], []
@@ -266,8 +275,8 @@ def tally(instances, label_a, label_b):
                 outcome = "W" if won else "L"
             else:
                 outcome = "?"
-                unfinished.append(f"  {instance['name']} game {j + 1}: no result ({game['reason'] or 'unfinished'})")
-            lines.append(f"  {instance['name']} game {j + 1:3}: A {'White' if a_white else 'Black'} "
+                unfinished.append(f"  {game_label(instance, j)}: no result ({game['reason'] or 'unfinished'})")
+            lines.append(f"  {game_label(instance, j)}: A {'White' if a_white else 'Black'} "
                          f"{result:7} {outcome}  {(game['plies'] + 1) // 2:3} moves  {opening}: {game['reason']}")
             kind = pgn_summary.classify(game["reason"])
             if kind:
@@ -276,7 +285,7 @@ def tally(instances, label_a, label_b):
                     culprit = "unclear"
                 else:
                     culprit = label_a if (loser == "White") == a_white else label_b
-                faults.append(f"  {instance['name']} game {j + 1}: {kind} by {culprit}: \"{game['reason']}\" "
+                faults.append(f"  {game_label(instance, j)}: {kind} by {culprit}: \"{game['reason']}\" "
                               f"({result}, after {game['plies']} plies; last moves: {' '.join(game['moves'][-6:])})")
     return wins, draws, losses, faults, unfinished, lines, depths
 
@@ -417,7 +426,8 @@ def main():
         names = [opening_name(openings[i], f"opening {i + 1}") for i in mine]
         instances.append({"name": f"instance-{k + 1}", "folder": folder, "openings_file": openings_file,
                           "openings": names, "games": count, "pgn": os.path.join(folder, "games.pgn"),
-                          "debug": os.path.join(folder, "xboard.debug")})
+                          "debug": os.path.join(folder, "xboard.debug"),
+                          "numbers": schedule_numbers(match, k_count)[k]})
 
     # Safety limit per game: every period used in full for 200 moves a side
     # (or 200 increments), plus a minute.
