@@ -47,16 +47,22 @@ def parse_pgn(text):
         tags = dict(re.findall(r'(?m)^\[(\w+) "([^"]*)"\]', chunk))
         body = re.sub(r'(?m)^\[\w+ "[^"]*"\]\s*$', "", chunk)
         comments = list(re.finditer(r"\{([^}]*)\}", body))
-        stripped = re.sub(r"\{[^}]*\}", " ", body)
-        stripped = re.sub(r"\([^)]*\)|\$\d+", " ", stripped)
-        tokens = stripped.split()
-        result = tags.get("Result", "*")
-        if tokens and tokens[-1] in RESULTS:
-            result = tokens[-1]
-            tokens = tokens[:-1]
-        moves = [t for t in tokens if not re.fullmatch(r"\d+\.+(\.\.)?", t)]
-        moves = [re.sub(r"^\d+\.+", "", t) for t in moves]
-        moves = [t for t in moves if t]
+        # One walk over the movetext: the moves, the depth xboard noted after
+        # each (None for a move without such a comment, an opening move) and
+        # the result; variations and NAGs are skipped.
+        moves, depths, result = [], [], tags.get("Result", "*")
+        for token in re.findall(r"\{[^}]*\}|\([^)]*\)|[^\s{(]+", body):
+            if token.startswith("{"):
+                m = DEPTH_COMMENT.match(token)
+                if m and depths and depths[-1] is None:
+                    depths[-1] = int(m.group(1))
+            elif token in RESULTS:
+                result = token
+            elif not token.startswith(("(", "$")):
+                move = re.sub(r"^\d+\.+", "", token)
+                if move:
+                    moves.append(move)
+                    depths.append(None)
         # xboard writes the reason as the comment right before the result.
         reason = ""
         if comments:
@@ -66,29 +72,12 @@ def parse_pgn(text):
             if body[last.end():].split() in ([], [result]) and not DEPTH_COMMENT.match(last.group(0)):
                 reason = " ".join(last.group(1).split())
         games.append({"tags": tags, "result": result, "plies": len(moves), "reason": reason,
-                      "moves": moves, "depths": move_depths(body), "first_ply": first_ply(tags)})
+                      "moves": moves, "depths": depths, "first_ply": first_ply(tags)})
     return games
 
 
 # xboard's comment after an engine's move: "{+0.25/17 0.6}", score/depth time.
 DEPTH_COMMENT = re.compile(r"\{\s*[+-]?\d+(?:\.\d+)?/(\d+)\b")
-
-
-def move_depths(body):
-    """The depth xboard noted after each move of a game's movetext, in play
-    order; None for a move without such a comment (an opening move)."""
-    depths = []
-    body = re.sub(r"\([^)]*\)|\$\d+", " ", body)
-    for token in re.findall(r"\{[^}]*\}|[^\s{]+", body):
-        if token.startswith("{"):
-            m = DEPTH_COMMENT.match(token)
-            if m and depths and depths[-1] is None:
-                depths[-1] = int(m.group(1))
-            continue
-        token = re.sub(r"^\d+\.+", "", token)
-        if token and token not in RESULTS:
-            depths.append(None)
-    return depths
 
 
 def first_ply(tags):
