@@ -415,6 +415,7 @@ def main():
     pairs = (games + 1) // 2
     k_count = min(args.concurrency, pairs)
     instances = []
+    numbers = schedule_numbers(match, k_count)
     for k, mine in enumerate(dealt_pairs(pairs, k_count)):
         folder = os.path.join(out, f"instance-{k + 1}")
         os.makedirs(folder, exist_ok=True)
@@ -427,7 +428,7 @@ def main():
         instances.append({"name": f"instance-{k + 1}", "folder": folder, "openings_file": openings_file,
                           "openings": names, "games": count, "pgn": os.path.join(folder, "games.pgn"),
                           "debug": os.path.join(folder, "xboard.debug"),
-                          "numbers": schedule_numbers(match, k_count)[k]})
+                          "numbers": numbers[k]})
 
     # Safety limit per game: every period used in full for 200 moves a side
     # (or 200 increments), plus a minute.
