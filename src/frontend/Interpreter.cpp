@@ -21,6 +21,10 @@ void Engine::InterpretLine() {
         out.line("feature analyze=0");
         out.line("feature time=1");
         out.line("feature myname=\"Tarvolen 2.0\"");
+        // The search reads no input while it thinks, so a move can still be on
+        // its way when the game it belongs to has ended.  With ping the
+        // interface knows which of our moves belong to the game it is in.
+        out.line("feature ping=1");
         out.line("feature done=1");
         front.ConsoleMode = false;
     }
@@ -50,6 +54,12 @@ void Engine::InterpretLine() {
     if (line == "remove") TakeBack(2);
     if (line == "hint") out.line(ShortText("Hint: ").append(front.HintMove.view()).view());
     if (line == "huh") PrintHelp();
+    // Lines are handled one at a time, after the move of any search that was
+    // running when this one arrived, so every earlier command is done here.
+    if (line.view().starts_with("ping ") || line == "ping") {
+        const std::string_view number = line.view().substr(std::min<std::size_t>(line.size(), 5));
+        out.line(ShortText(number.empty() ? "pong" : "pong ").append(number).view());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -29,7 +29,12 @@ std::vector<std::string> Reply(const std::string& input) {
 TEST(CommandSession, XboardAnnouncesItsFeatures) {
     EXPECT_EQ(Reply("xboard\nquit\n"),
               (std::vector<std::string>{"feature setboard=1", "feature analyze=0", "feature time=1",
-                                        "feature myname=\"Tarvolen 2.0\"", "feature done=1"}));
+                                        "feature myname=\"Tarvolen 2.0\"", "feature ping=1", "feature done=1"}));
+}
+
+TEST(CommandSession, PingIsAnsweredWithItsNumber) {
+    EXPECT_EQ(Reply("ping 1\nping 4294967296\r\nping\nquit\n"),
+              (std::vector<std::string>{"pong 1", "pong 4294967296", "pong"}));
 }
 
 TEST(CommandSession, HelpAndHint) {
@@ -125,7 +130,7 @@ TEST(CommandSession, NewShowsTheBoardOnlyAtTheConsole) {
     EXPECT_EQ(Reply("new\nquit\n"), expected);
 
     const std::vector<std::string> xboard = Reply("xboard\nnew\nquit\n");
-    EXPECT_EQ(std::vector<std::string>(xboard.begin() + 5, xboard.end()),
+    EXPECT_EQ(std::vector<std::string>(xboard.begin() + 6, xboard.end()),
               (std::vector<std::string>{"Starting new game", "Ready to play! Goodluck", ""}));
 }
 
@@ -149,7 +154,7 @@ TEST(CommandSession, SetboardShowsTheBoardInBothModes) {
     const std::string fen = "setboard r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n";
     EXPECT_EQ(Reply(fen + "quit\n"), SetUpBoard);
     const std::vector<std::string> xboard = Reply("xboard\n" + fen + "quit\n");
-    EXPECT_EQ(std::vector<std::string>(xboard.begin() + 5, xboard.end()), SetUpBoard);
+    EXPECT_EQ(std::vector<std::string>(xboard.begin() + 6, xboard.end()), SetUpBoard);
 }
 
 TEST(CommandSession, IllegalPositionIsRefused) {
@@ -185,7 +190,7 @@ TEST(CommandSession, LongLinesAreCutNotSplit) {
 TEST(CommandSession, CarriageReturnsBelongToTheLineEnd) {
     const std::vector<std::string> reply = Reply("xboard\r\nhint\r\nsd 4\r\nquit\r\n");
     EXPECT_EQ(reply, (std::vector<std::string>{"feature setboard=1", "feature analyze=0", "feature time=1",
-                                               "feature myname=\"Tarvolen 2.0\"", "feature done=1", "Hint: none",
+                                               "feature myname=\"Tarvolen 2.0\"", "feature ping=1", "feature done=1", "Hint: none",
                                                "Setting searchdepth to: 4 ply"}));
 }
 

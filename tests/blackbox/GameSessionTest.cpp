@@ -146,7 +146,7 @@ TEST(GameSession, IllegalMovesAreRefusedAndChangeNothing) {
     input += "e2e4\nquit\n";
     const std::vector<std::string> out = After(input);
     std::vector<std::string> expected{"feature setboard=1", "feature analyze=0", "feature time=1",
-                                      "feature myname=\"Tarvolen 2.0\"", "feature done=1"};
+                                      "feature myname=\"Tarvolen 2.0\"", "feature ping=1", "feature done=1"};
     for (const auto& r : refusals) expected.push_back("Illegal move: " + r);
     expected.push_back("Found usermove : e4      ");
     EXPECT_EQ(out, expected);
@@ -174,10 +174,10 @@ TEST(GameSession, CastlingRefusals) {
     };
     for (const Case& c : cases) {
         const std::vector<std::string> out = After("xboard\nsetboard " + c.fen + "\n" + c.move + "\nquit\n");
-        // The five feature lines and the thirteen lines of the set-up board, then the reply.
-        ASSERT_GE(out.size(), 18u) << c.fen;
-        EXPECT_EQ(out[5], "Setting up the receaved board position : ") << c.fen;
-        EXPECT_EQ(std::vector<std::string>(out.begin() + 18, out.end()), std::vector<std::string>{c.reply})
+        // The six feature lines and the thirteen lines of the set-up board, then the reply.
+        ASSERT_GE(out.size(), 19u) << c.fen;
+        EXPECT_EQ(out[6], "Setting up the receaved board position : ") << c.fen;
+        EXPECT_EQ(std::vector<std::string>(out.begin() + 19, out.end()), std::vector<std::string>{c.reply})
             << c.fen << " " << c.move;
     }
 }

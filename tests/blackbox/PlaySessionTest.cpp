@@ -229,6 +229,25 @@ TEST(PlaySession, NoLegalMoveAfterTheGameEndedMeansNoMove) {
     EXPECT_EQ(IndexOf(out, "Legal moves: "), out.size());
 }
 
+TEST(PlaySession, PingWaitsForTheMoveOfARunningSearch) {
+    // The opponent moves and the game ends at once, before the engine has
+    // answered: its move for the old game comes first, then the pong that
+    // tells the interface every later move belongs to the new game.
+    const std::vector<std::string> out = Play(
+        "xboard\nsd 3\ne2e4\nresult 0-1 {White resigns}\nforce\nnew\nping 7\nsd 2\ngo\nping 8\nquit\n");
+    const std::size_t stale = IndexOf(out, "move ");
+    const std::size_t pong7 = IndexOf(out, "pong 7");
+    const std::size_t fresh = IndexOf(out, "move ", stale + 1);
+    const std::size_t pong8 = IndexOf(out, "pong 8");
+    ASSERT_LT(pong8, out.size());
+    EXPECT_LT(stale, pong7);
+    EXPECT_LT(pong7, fresh);
+    EXPECT_LT(fresh, pong8);
+    // The answer to e2e4 is Black's; after "new" and "go" the engine opens the game as White.
+    EXPECT_TRUE(out[stale][6] == '7' || out[stale][6] == '8') << out[stale];
+    EXPECT_TRUE(out[fresh][6] == '1' || out[fresh][6] == '2') << out[fresh];
+}
+
 TEST(PlaySession, ConsoleGameAgainstTheEngine) {
     const std::vector<std::string> out = Play("sd 2\ne2e4\nquit\n");
     const std::size_t found = IndexOf(out, "Found usermove : e4");

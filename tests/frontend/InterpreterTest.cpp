@@ -125,8 +125,21 @@ TEST(Interpreter, ForceGoAndNew) {
 TEST(Interpreter, XboardLeavesConsoleMode) {
     TestEngine t;
     Engine& e = t.started();
-    EXPECT_EQ(t.command("xboard").size(), 5u);
+    const auto features = t.command("xboard");
+    ASSERT_EQ(features.size(), 6u);
+    EXPECT_EQ(features[4], "feature ping=1");
+    EXPECT_EQ(features.back(), "feature done=1");
     EXPECT_EQ(e.front.ConsoleMode, 0);
+}
+
+TEST(Interpreter, PingChangesNothingButAnswers) {
+    TestEngine t;
+    Engine& e = t.started();
+    t.command("sd 5");
+    EXPECT_EQ(t.command("ping 12"), std::vector<std::string>{"pong 12"});
+    EXPECT_EQ(e.time.FixedDepth, 5);
+    EXPECT_EQ(e.front.ForceMode, 0);
+    EXPECT_EQ(e.front.QuitRequested, 0);
 }
 
 TEST(Interpreter, SetboardReadsSideCastlingAndEnPassant) {
