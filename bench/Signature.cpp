@@ -213,7 +213,17 @@ int main(int argc, char** argv) {
         }
         return CheckPins(std::string(args[1]).c_str(), search);
     }
+    const char* usage = "Usage: tarvolen_signature [--search classic|strong] [DEPTH | --expect FILE]\n";
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("%s", usage);
+        return 0;
+    }
     const int depth = !args.empty() ? std::atoi(std::string(args[0]).c_str()) : 7;
+    if (args.size() > 1 || depth < 1 || depth > 40) {
+        // A depth of 0 would never end, and words after the depth are not read.
+        std::fprintf(stderr, "%s", usage);
+        return 2;
+    }
     const auto start = std::chrono::steady_clock::now();
     std::vector<Result> results;
     if (!SearchAll(depth, search, results, true)) return 1;
