@@ -27,6 +27,7 @@ incomplete (fewer games than --games, or xboard failed).
 import argparse
 import re
 import sys
+import tempfile
 
 RESULTS = ("1-0", "0-1", "1/2-1/2", "*")
 
@@ -130,6 +131,14 @@ def scan_debug(path, report):
             # xboard starts the first engine before the second one.
             first_start = first_start or line
             facts["starts"]["first" if line == first_start else "second"] += 1
+            continue
+        if line.startswith("Ignoring extra move from first") and facts["late_moves"]:
+            # A move that came before the pong of xboard's last ping: it
+            # belonged to the game before and xboard dropped it.
+            late_game, late_number, late_text = facts["late_moves"][-1]
+            if late_number == number - 1:
+                facts["late_moves"][-1] = (late_game, late_number, late_text + " (ignored by xboard: sent before "
+                                           "the pong of its ping)")
             continue
         m = re.match(r"(\d+) ([<>])(first|second)\s*: ?(.*)$", line)
         if not m:
@@ -303,6 +312,20 @@ def self_test():
         ok = classify(reason) == kind
         failed += not ok
         print(f"{'ok  ' if ok else 'FAIL'} {reason!r} -> {classify(reason)}")
+    # Moves sent after a game ended: one that xboard dropped (it came before
+    # the pong of the ping that followed "new"), one that it did not.
+    debug = ("New game (1): A-B (w)\n100 <first : move e2e4\nGameEnds(27, Black resigns, 4)\n"
+             "200 >first : ping 3\n300 <first : move e7e5\nIgnoring extra move from first\n"
+             "300 <first : pong 3\nNew game (2): B-A (b)\nGameEnds(26, White resigns, 4)\n"
+             "400 <first : move d2d4\n")
+    with tempfile.NamedTemporaryFile("w", suffix=".debug") as file:
+        file.write(debug)
+        file.flush()
+        late = scan_debug(file.name, [])["late_moves"]
+    expected = [(1, 5, "move e7e5 (ignored by xboard: sent before the pong of its ping)"), (2, 10, "move d2d4")]
+    ok = late == expected
+    failed += not ok
+    print(f"{'ok  ' if ok else 'FAIL'} late moves: {late}" + ("" if ok else f", not {expected}"))
     print(f"{'all passed' if not failed else f'{failed} failed'}")
     sys.exit(1 if failed else 0)
 

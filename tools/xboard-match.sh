@@ -14,8 +14,9 @@
 #
 # Environment (all optional):
 #   MATCH_DIR     folder for the results (default: a new /tmp/xboard-match.XXXXXX)
-#   MATCH_PAUSE   milliseconds between games (default 3000; Tarvolen has no
-#                 "ping", so a pause keeps a late move out of the next game)
+#   MATCH_PAUSE   milliseconds between games (default 3000; Tarvolen answers
+#                 xboard's "ping", so a late move is dropped even without one,
+#                 but an opponent without ping may still need the pause)
 #   TARVOLEN_LOG  1 = put "log 1" into Tarvolen's TConfig.txt (its own log file)
 #   TARVOLEN_DIR  Tarvolen's working folder (default MATCH_DIR/tarvolen, empty,
 #                 so no TConfig.txt / Tarvolen.bk is picked up by accident)
