@@ -256,7 +256,8 @@ def tally(instances, label_a, label_b):
     faults, unfinished, lines = [], [], []
     depths = {"A": [], "B": []}
     for instance in instances:
-        for j, game in enumerate(game_records(instance)):
+        records = game_records(instance)
+        for j, game in enumerate(records):
             if j in instance.get("skip", ()):
                 continue
             a_white = j % 2 == 0  # xboard alternates colours, the first engine (A) White in game 1
@@ -287,6 +288,13 @@ def tally(instances, label_a, label_b):
                     culprit = label_a if (loser == "White") == a_white else label_b
                 faults.append(f"  {game_label(instance, j)}: {kind} by {culprit}: \"{game['reason']}\" "
                               f"({result}, after {game['plies']} plies; last moves: {' '.join(game['moves'][-6:])})")
+        # Games of the instance's share that have no record in its PGN (xboard
+        # stopped early, or the match was): named too, so that a later leg can
+        # play them.
+        for j in range(len(records), len(instance.get("numbers", ()))):
+            if j not in instance.get("skip", ()):
+                unfinished.append(f"  {game_label(instance, j)}: no record (never begun, or cut off before "
+                                  "xboard saved it)")
     return wins, draws, losses, faults, unfinished, lines, depths
 
 
