@@ -13,6 +13,11 @@ answered "protover", or all the time with +GAP: each gap costs clock time),
 and when it has
 not answered "protover" with a single feature within a few seconds, it is
 started again and given the lines so far once more (at most a few times).
+Meanwhile the relay has answered "protover" with "feature done=0" for it, so
+that xboard waits for the engine's own "feature done=1" instead of going on
+without its features after a restart.  GNU Chess also prints its features
+only as further lines come in, so until its "feature done=1" the relay sends
+it "easy" (which xboard sends anyway, with pondering off) every 0.2 s.
 The engine's output is relayed line by line; end of input, SIGTERM and SIGINT
 are passed on to the engine.
 """
@@ -25,6 +30,9 @@ import time
 
 STARTS = 4          # tries to get the engine past its start
 ANSWER_WAIT = 3.0   # seconds for the first feature after "protover"
+FEATURES_WAIT = 10.0  # seconds for the rest of them, up to "feature done=1"
+NUDGE = b"easy\n"   # a line that moves the engine on: xboard sends it anyway
+NUDGE_GAP = 0.2     # (pondering off); no answer, no effect
 
 
 class Relay:
@@ -33,11 +41,13 @@ class Relay:
         self.gap = gap
         self.child = None
         self.answered = threading.Event()
+        self.done = threading.Event()
         self.lock = threading.Lock()
         self.last = 0.0
 
     def start(self):
         self.answered.clear()
+        self.done.clear()
         self.child = subprocess.Popen(self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         threading.Thread(target=self.copy_output, args=(self.child,), daemon=True).start()
 
@@ -47,6 +57,8 @@ class Relay:
                 return  # a start that was given up
             if b"feature" in line:
                 self.answered.set()
+                if b"done=1" in line:
+                    self.done.set()
             with self.lock:
                 os.write(1, line)
 
@@ -57,6 +69,16 @@ class Relay:
         self.child.stdin.write(line)
         self.child.stdin.flush()
         self.last = time.monotonic()
+
+    def nudge_until(self, event, seconds):
+        """Sends NUDGE every NUDGE_GAP seconds until event is set or the
+        time is up; returns whether it was set."""
+        deadline = time.monotonic() + seconds
+        while not event.wait(NUDGE_GAP):
+            if time.monotonic() >= deadline:
+                return False
+            self.send(NUDGE, paced=False)
+        return True
 
     def stop(self):
         try:
@@ -91,12 +113,24 @@ def main():
                 opening.append(line)
             relay.send(line, paced=pace_all or not relay.answered.is_set())
             if line.startswith(b"protover"):
-                while not relay.answered.wait(ANSWER_WAIT) and starts < STARTS:
+                # xboard waits two seconds (xboard 4.9: ten) for the engine's
+                # features before it goes on without them; the restarts below
+                # can take longer.  "done=0" stretches that wait until the
+                # engine's own "feature done=1", as the protocol allows an
+                # engine to say before it answers.
+                with relay.lock:
+                    os.write(1, b"feature done=0\n")
+                while not relay.nudge_until(relay.answered, ANSWER_WAIT) and starts < STARTS:
                     relay.stop()
                     relay.start()
                     starts += 1
                     for earlier in opening:
                         relay.send(earlier)
+                if not relay.nudge_until(relay.done, FEATURES_WAIT):
+                    # Its features stopped short (or never came): xboard goes
+                    # on with what it has rather than wait an hour.
+                    with relay.lock:
+                        os.write(1, b"feature done=1\n")
     except BrokenPipeError:
         pass
     try:
