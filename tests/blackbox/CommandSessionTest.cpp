@@ -190,8 +190,8 @@ TEST(CommandSession, LongLinesAreCutNotSplit) {
 TEST(CommandSession, CarriageReturnsBelongToTheLineEnd) {
     const std::vector<std::string> reply = Reply("xboard\r\nhint\r\nsd 4\r\nquit\r\n");
     EXPECT_EQ(reply, (std::vector<std::string>{"feature setboard=1", "feature analyze=0", "feature time=1",
-                                               "feature myname=\"Tarvolen 2.0\"", "feature ping=1", "feature done=1", "Hint: none",
-                                               "Setting searchdepth to: 4 ply"}));
+                                               "feature myname=\"Tarvolen 2.0\"", "feature ping=1", "feature done=1",
+                                               "Hint: none", "Setting searchdepth to: 4 ply"}));
 }
 
 TEST(CommandSession, BinaryJunkIsHarmless) {
