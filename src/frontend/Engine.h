@@ -21,9 +21,9 @@
 #include "runtime/Files.h"
 #include "runtime/Random.h"
 #include "runtime/Text.h"
-#include "search/Search.h"
+#include "search/SearchReport.h"
 #include "search/SearchDriver.h"
-#include "search/TimeManagement.h"
+#include "search/TimeControl.h"
 
 namespace tarvolen {
 

@@ -3,25 +3,25 @@
 #include "frontend/Engine.h"
 #include "position/MakeMove.h"
 #include "position/Notation.h"
-#include "search/Search.h"
+#include "search/SearchReport.h"
 #include "frontend/ThinkingOutput.h"
 #include "position/Game.h"
 
 namespace tarvolen {
 
 bool Engine::ShouldResign() const {
-    const SearchState& search = driver.state();
+    const TurnSummary search = driver.Summary();
     // The last completed iteration: IterationDepth has already moved on to
     // the next one (a book move leaves it at 2).
-    const int lastIteration = search.IterationDepth - 1;
-    return settings.ResignThreshold > 0 && search.Score < -(settings.ResignThreshold * 100) && lastIteration > 6 &&
+    const int lastIteration = search.iterationDepth - 1;
+    return settings.ResignThreshold > 0 && search.score < -(settings.ResignThreshold * 100) && lastIteration > 6 &&
            driver.Elapsed() >= 100;
 }
 
 void Engine::PlayEngineMove() {
     Position& pos = game.position();
-    const SearchState& search = driver.state();
-    const int best = search.BestRootIndex;
+    const TurnSummary search = driver.Summary();
+    const int best = driver.BestRootSlot();
     const LineMove move = driver.BestMove();
     const Square from = move.from, to = move.to;
     const std::uint8_t promotion = move.promotion;
@@ -56,11 +56,11 @@ void Engine::PlayEngineMove() {
             out.line(ShortText("tellics kibitz ply:")
                          .appendNumber(thinking.LastPrintedDepth)
                          .append("(mx:")
-                         .appendNumber(search.MaxPlyReached)
+                         .appendNumber(search.maxPly)
                          .append(") scr:")
-                         .append(FormatScore(search.Score == -1 ? 0 : search.Score).view())
+                         .append(FormatScore(search.score == -1 ? 0 : search.score).view())
                          .append(" nodes:")
-                         .appendNumber(static_cast<std::int64_t>(search.NodeCount))
+                         .appendNumber(static_cast<std::int64_t>(search.nodes))
                          .append(" q:")
                          .append(thinking.QuiescencePercentText.view())
                          .append("% nps:")

@@ -120,6 +120,11 @@ void Engine::ReadClock() {
 
     time.RemainingClock = value;
     time.ClockReceived = true;
+    time.ClockMilliseconds = value * 10;
+    time.IncrementMilliseconds = static_cast<std::int64_t>(time.IncrementSeconds) * 1000;
+    time.MovesToGo = time.MovesPerControl > 0
+                         ? static_cast<std::int32_t>(time.MovesPerControl - game.EngineMoveCount() % time.MovesPerControl)
+                         : 0;
     time.RemainingClock -= 500;
     if (time.RemainingClock < 20) time.RemainingClock = 20;
     if (time.MovesPerControl > 0) {

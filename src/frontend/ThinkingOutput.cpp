@@ -11,7 +11,8 @@
 #include "position/MakeMove.h"
 #include "position/Notation.h"
 #include "position/ScratchLine.h"
-#include "search/Search.h"
+#include "search/Scores.h"
+#include "search/SearchReport.h"
 
 namespace tarvolen {
 
@@ -71,11 +72,7 @@ void Engine::ReportIteration(const IterationRecord& r) {
     if (r.failedHigh) line.append(" < + >");
     if (r.failedLow) line.append(" < - >");
     const int score = r.score;
-    if (!r.failedHigh && !r.failedLow &&
-        ((score > -RootBound && score < -MateScoreBound) || (score > MateScoreBound && score < RootBound))) {
-        const int n = score < 0 ? (score + RootBound) / 2 : (RootBound - score) / 2;
-        line.append(" <M").appendNumber(n).append('>');
-    }
+    if (!r.failedHigh && !r.failedLow && IsMateScore(score)) line.append(" <M").appendNumber(std::abs(MateInMoves(score))).append('>');
 
     // The expected line, as long as the text has room.
     for (int k = 0; k < r.lineLength; ++k) {
@@ -95,19 +92,19 @@ void Engine::ReportIteration(const IterationRecord& r) {
 }
 
 void Engine::PrintSearchStatistics() {
-    const SearchState& search = driver.state();
+    const TurnSummary search = driver.Summary();
     const LineMove best = driver.BestMove();
     // The coordinate text needs only the squares and the orientation.
     out.log(ShortText("My move: ").append(MoveToText(game.position(), best.from, best.to).view()).view());
     if (front.BookMoveChosen == 1) return;
-    const std::int64_t nodes = static_cast<std::int64_t>(search.NodeCount);
+    const std::int64_t nodes = static_cast<std::int64_t>(search.nodes);
     const std::int64_t elapsed = driver.Elapsed();
     const std::int64_t nps = elapsed > 100 ? (nodes / elapsed) * 100 : nodes;
     ShortText line = ShortText("Total nodes:").appendNumber(nodes).append(" n/sec:").appendNumber(nps);
     std::int64_t q = 0;
     if (nodes > 100) {
-        q = static_cast<std::int64_t>(search.QuiescenceCount) / (nodes / 100);
-        line.append("  (q-nodes:").appendNumber(q).append("% max depth:").appendNumber(search.MaxPlyReached).append(')');
+        q = static_cast<std::int64_t>(search.quiescenceNodes) / (nodes / 100);
+        line.append("  (q-nodes:").appendNumber(q).append("% max depth:").appendNumber(search.maxPly).append(')');
     }
     out.line(line.view());
     out.log(ShortText("Total nodes: ").appendNumber(nodes).view());
@@ -117,7 +114,7 @@ void Engine::PrintSearchStatistics() {
         out.log(ShortText("q-nodes: ").appendNumber(q).append('%').view());
         thinking.QuiescencePercentText.assign(ToDecimal(q).view());
     }
-    out.log(ShortText("Max depth: ").appendNumber(search.MaxPlyReached).view());
+    out.log(ShortText("Max depth: ").appendNumber(search.maxPly).view());
 }
 
 }  // namespace tarvolen

@@ -12,6 +12,7 @@
 #include "position/Notation.h"
 #include "position/Orientation.h"
 #include "position/ScratchLine.h"
+#include "search/Scores.h"
 
 namespace tarvolen {
 
@@ -103,7 +104,7 @@ bool UciFrontEnd::InterruptRequested() {
     // A node limit reached, or a command waiting: the search hands control
     // back so that the run loop sees to it.  Once the input has ended no
     // command can come.
-    if (nodeLimit_ != 0 && driver_.state().NodeCount >= nodeLimit_) return true;
+    if (nodeLimit_ != 0 && driver_.Summary().nodes >= nodeLimit_) return true;
     return !inputEnded_ && console_.lineWaiting();
 }
 
@@ -442,6 +443,9 @@ void UciFrontEnd::Go(std::string_view rest) {
         // The same rules as the xboard clock: the reserve off the clock, a
         // share of the rest per move plus most of the increment.
         time.ClockReceived = true;
+        time.ClockMilliseconds = std::max<std::int64_t>(0, *clock);
+        time.IncrementMilliseconds = std::max<std::int64_t>(0, increment);
+        time.MovesToGo = movesToGo && *movesToGo > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(*movesToGo, 1000)) : 0;
         time.RemainingClock = std::max<std::int64_t>(20, *clock / 10 - ClockReserve);
         if (movesToGo && *movesToGo > 0) {
             time.MovesPerControl = static_cast<std::int32_t>(std::min<std::int64_t>(*movesToGo, 1000));
@@ -520,7 +524,7 @@ void UciFrontEnd::PonderHit() {
 void UciFrontEnd::SearchStep() {
     if (!bookMove_) driver_.RunSlice();
     bool over = driver_.Checkpoint(bookMove_, time_, 0);
-    if (nodeLimit_ != 0 && driver_.state().NodeCount >= nodeLimit_) over = true;
+    if (nodeLimit_ != 0 && driver_.Summary().nodes >= nodeLimit_) over = true;
     if (!over) return;
     // Under "infinite" and while pondering the answer waits for the GUI.
     if (infinite_ || pondering_)
@@ -545,7 +549,7 @@ void UciFrontEnd::FinishSearch() {
         // the nodes up to the last change of the result, this line the turn's
         // total, the number the signature adds up (go depth D searches as
         // sd D does).
-        console_.writeLine("info" + SearchFigures(driver_.state().NodeCount, driver_.Elapsed()));
+        console_.writeLine("info" + SearchFigures(driver_.Summary().nodes, driver_.Elapsed()));
     }
     console_.writeLine(answer);
     driver_.EndTurn(bookMove_);
@@ -576,12 +580,10 @@ std::string UciFrontEnd::MoveText(Square from, Square to, std::uint8_t promotion
 void UciFrontEnd::ReportIteration(const IterationRecord& r) {
     Position& pos = game_.position();
     std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
-                       std::to_string(driver_.state().MaxPlyReached);
+                       std::to_string(driver_.Summary().maxPly);
     const int score = r.score == -1 ? 0 : r.score;
-    if (!r.failedHigh && !r.failedLow &&
-        ((score > -RootBound && score < -MateScoreBound) || (score > MateScoreBound && score < RootBound))) {
-        const int moves = score < 0 ? (score + RootBound) / 2 : (RootBound - score) / 2;
-        line += " score mate " + std::to_string(score < 0 ? -moves : moves);
+    if (!r.failedHigh && !r.failedLow && IsMateScore(score)) {
+        line += " score mate " + std::to_string(MateInMoves(score));
     } else {
         line += " score cp " + std::to_string(score);
         if (r.failedHigh) line += " lowerbound";

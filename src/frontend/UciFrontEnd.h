@@ -18,8 +18,8 @@
 #include "runtime/Console.h"
 #include "runtime/Files.h"
 #include "runtime/Random.h"
-#include "search/Search.h"
-#include "search/TimeManagement.h"
+#include "search/SearchReport.h"
+#include "search/TimeControl.h"
 
 namespace tarvolen {
 

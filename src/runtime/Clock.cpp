@@ -5,14 +5,16 @@
 
 namespace tarvolen {
 
-std::int64_t SystemClock::hundredths() {
+std::int64_t SystemClock::hundredths() { return milliseconds() / 10; }
+
+std::int64_t SystemClock::milliseconds() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;
+    return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::uint32_t SystemClock::tickMilliseconds() {
     using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint32_t>(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void SystemClock::pause(std::int64_t hundredths) {

@@ -24,7 +24,7 @@ TEST(BookAfterTurn, MovesRecordedBeforeTheTurnStillMatch) {
     t.console.output.clear();
     do {
         e.EngineStage();
-    } while (e.driver.state().NodeCount != 0 && e.front.ForceMode == 0);
+    } while (e.driver.TurnInProgress() && e.front.ForceMode == 0);
     bool played = false;
     for (const auto& line : t.console.output) played = played || line == "move g1f3";
     EXPECT_TRUE(played) << ::testing::PrintToString(t.console.output);

@@ -25,7 +25,7 @@ void EngineMoves(TestEngine& t) {
     t.command("go");
     do {
         e.EngineStage();
-    } while (e.driver.state().NodeCount != 0);
+    } while (e.driver.TurnInProgress());
     ASSERT_EQ(e.game.position().GameMoveCount, before + 1);
 }
 

@@ -107,7 +107,7 @@ TEST(UserMove, GameRecordStopsGrowingAtItsSize) {
     t.console.output.clear();
     do {
         e.EngineStage();
-    } while (e.driver.state().NodeCount != 0);
+    } while (e.driver.TurnInProgress());
     int moves = 0;
     for (const auto& line : t.console.output)
         if (line.rfind("move ", 0) == 0) ++moves;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "position/PositionFixture.h"
-#include "search/SearchInternal.h"
+#include "search/classic/SearchInternal.h"
 
 namespace tarvolen {
 namespace {

@@ -21,7 +21,7 @@
 #include "position/MakeMove.h"
 #include "position/Orientation.h"
 #include "position/Position.h"
-#include "search/SearchState.h"
+#include "search/classic/SearchState.h"
 
 namespace tarvolen::testing {
 

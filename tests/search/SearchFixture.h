@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "position/Notation.h"
-#include "search/Search.h"
+#include "search/classic/Search.h"
 #include "support/EngineFixture.h"
 
 namespace tarvolen::testing {
@@ -71,10 +71,10 @@ inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std:
     } while (!e.driver.Checkpoint(false, e.time, e.game.EngineMoveCount()));
     const LineMove best = e.driver.BestMove();
     out.move = MoveToText(e.game.position(), best.from, best.to).str();
-    out.score = e.driver.state().Score;
-    out.nodes = e.driver.state().NodeCount;
-    out.quiescenceNodes = e.driver.state().QuiescenceCount;
-    out.maxPly = e.driver.state().MaxPlyReached;
+    out.score = e.driver.Summary().score;
+    out.nodes = e.driver.Summary().nodes;
+    out.quiescenceNodes = e.driver.Summary().quiescenceNodes;
+    out.maxPly = e.driver.Summary().maxPly;
     return out;
 }
 
@@ -132,8 +132,8 @@ inline RepetitionTurn SearchThirdRepetition(SearchKind search, int depth) {
     t.console.output.clear();
     do {
         e.EngineStage();
-    } while (e.driver.state().NodeCount != 0);
-    return RepetitionTurn{e.driver.state().Score, t.console.output};
+    } while (e.driver.TurnInProgress());
+    return RepetitionTurn{e.driver.Summary().score, t.console.output};
 }
 
 }  // namespace tarvolen::testing

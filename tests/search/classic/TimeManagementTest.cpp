@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/ThinkingOutput.h"
-#include "search/TimeManagement.h"
+#include "search/classic/TimeManagement.h"
 #include "support/EngineFixture.h"
 
 namespace tarvolen::testing {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "position/Side.h"
-#include "search/Search.h"
+#include "search/classic/Search.h"
 
 namespace tarvolen::detail {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "position/PositionFixture.h"
-#include "search/SearchState.h"
+#include "search/classic/SearchState.h"
 
 namespace tarvolen {
 namespace {

@@ -8,7 +8,7 @@
 #include "eval/EvalState.h"
 #include "search/SearchOptions.h"
 #include "position/Position.h"
-#include "search/SearchState.h"
+#include "search/classic/SearchState.h"
 
 namespace tarvolen::prescore {
 

@@ -1,11 +1,8 @@
-// How long the engine may think: the per-move target from the interface
-// turned into the current limit, recomputed at every checkpoint.
+// The time control the interface set, as the front ends fill it in and the
+// searches read it.
 #pragma once
 
 #include <cstdint>
-
-#include "search/SearchOptions.h"
-#include "search/SearchState.h"
 
 namespace tarvolen {
 
@@ -26,19 +23,14 @@ struct TimeControl {
     std::int32_t BaseSeconds = 0;        // seconds of a minutes:seconds base
     std::int32_t IncrementSeconds = 0;
     std::uint8_t FixedDepth = 0;         // plies; 0 none
+    // The clock as the interface sent it, for the searches that budget
+    // their own time (the strong search, and both searches under UCI):
+    // milliseconds on the engine's clock (valid with ClockReceived), the
+    // increment per move, and the moves to make before the next control,
+    // this one included (0: all the rest of the game).
+    std::int64_t ClockMilliseconds = 0;
+    std::int64_t IncrementMilliseconds = 0;
+    std::int32_t MovesToGo = 0;
 };
-
-struct TimeLimitInputs {
-    const TimeControl& time;
-    const SearchOptions& settings;
-    std::int16_t engineMoveCount;
-    std::uint8_t rootInCheck;       // TopInCheck of the root
-    std::uint8_t rootLastMoveIndex; // 0: a single legal move
-};
-
-// The limit in hundredths.  Reads Score, PreviousScore, StaticRootScore,
-// WindowState and ThinkFactor; sets PreviousScore to 32400 while the root is
-// unstable, so that the long limit holds until the iteration ends.
-std::int64_t ComputeTimeLimit(const TimeLimitInputs& in, SearchState& s);
 
 }  // namespace tarvolen

@@ -5,8 +5,8 @@
 // less a little when it goes to a square the opponent attacks, and less the
 // difference when the moved piece is worth more than its cheapest attacker;
 // a check earns a little.  Killers and the hash move go on top.
-#include "search/PreScore.h"
-#include "search/PreScoreInternal.h"
+#include "search/classic/PreScore.h"
+#include "search/classic/PreScoreInternal.h"
 
 #include <array>
 #include <cassert>

@@ -8,7 +8,8 @@
 #include "position/Position.h"
 #include "position/Side.h"
 #include "hash/HashTable.h"
-#include "search/SearchState.h"
+#include "search/RootMoves.h"
+#include "search/classic/SearchState.h"
 
 namespace tarvolen::detail {
 
@@ -71,28 +72,6 @@ inline int EnemyPawnsOnSeventh(const Position& pos) {
     for (int sq = SearchSide<S>::EnemySeventhFirst; sq < SearchSide<S>::EnemySeventhFirst + 8; ++sq)
         if (pos.SearchBoard[sq] == SearchSide<S>::EnemyPawn) ++n;
     return n;
-}
-
-// Whether side S has more than 'limit' in pieces: knights and bishops 3,
-// rooks 5, queens 9.  The rows are read from the side's home row on, where
-// its pieces mostly stand, and the count stops once it passes the limit.
-template <Side S>
-inline bool PieceMaterialAbove(const Position& pos, int limit) {
-    using T = SideTraits<S>;
-    static constexpr std::array<std::uint8_t, Border + 1> worth = [] {
-        std::array<std::uint8_t, Border + 1> w{};
-        w[T::Knight] = w[T::Bishop] = 3;
-        w[T::Rook] = 5;
-        w[T::Queen] = 9;
-        return w;
-    }();
-    int total = 0;
-    for (int k = 0; k < 8; ++k) {
-        const int row = S == Side::Top ? k : 7 - k;
-        for (int column = 0; column < 8; ++column) total += worth[pos.SearchBoard[SquareAt(row, column)]];
-        if (total > limit) return true;
-    }
-    return false;
 }
 
 }  // namespace tarvolen::detail

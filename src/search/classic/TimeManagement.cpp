@@ -1,4 +1,4 @@
-#include "search/TimeManagement.h"
+#include "search/classic/TimeManagement.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // recapture list.  Every case is written for the top side and run for the
 // bottom side on the position turned by half a turn (square s becomes
 // 119 - s, colours exchanged), with the bounds and scores negated.
-#include "search/QuiescenceLists.h"
+#include "search/classic/QuiescenceLists.h"
 
 #include <gtest/gtest.h>
 

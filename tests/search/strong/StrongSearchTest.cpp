@@ -38,6 +38,42 @@ TEST(StrongSearch, TwoFreshEnginesAgreeNodeForNode) {
     }
 }
 
+// The strong search thinks on a copy of the position: the game's board,
+// root list and scratch plies are as the root preparation left them.
+TEST(StrongSearch, SearchesItsOwnCopyOfThePosition) {
+    TestEngine t;
+    Engine& e = t.started();
+    e.settings.Search = SearchKind::Strong;
+    t.command("xboard");
+    t.command("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    t.command("sd 6");
+    t.command("go");
+    e.driver.StartTurnClock();
+    ASSERT_TRUE(e.driver.PrepareRoot());
+    const Position before = e.game.position();
+    do {
+        e.driver.RunSlice();
+    } while (!e.driver.Checkpoint(false, e.time, e.game.EngineMoveCount()));
+    const Position& after = e.game.position();
+    EXPECT_GT(e.driver.Summary().nodes, 10000u);
+    EXPECT_EQ(after.SearchBoard, before.SearchBoard);
+    EXPECT_EQ(after.GameBoard, before.GameBoard);
+    // (The thinking output names its moves on the scratch plies.)
+    for (int ply = 0; ply < ScratchPly; ++ply)
+        for (int slot = 0; slot < MoveSlots; ++slot) {
+            ASSERT_EQ(after.Moves.from(slot, ply), before.Moves.from(slot, ply)) << ply << " " << slot;
+            ASSERT_EQ(after.Moves.to(slot, ply), before.Moves.to(slot, ply)) << ply << " " << slot;
+        }
+    for (int square = 0; square < BoardCells; ++square)
+        for (int ply = 0; ply < ScratchPly; ++ply) ASSERT_EQ(after.backup(square, ply), before.backup(square, ply));
+    EXPECT_EQ(after.TopInCheck, before.TopInCheck);
+    // The best move is one of the game's root moves, found by its slot.
+    const LineMove best = e.driver.BestMove();
+    const int slot = e.driver.BestRootSlot();
+    EXPECT_EQ(after.Moves.from(slot, 1), best.from);
+    EXPECT_EQ(after.Moves.to(slot, 1), best.to);
+}
+
 TEST(StrongSearch, DeeperSearchesSeeMore) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     EXPECT_LT(StrongToDepth(fen, 5).nodes, StrongToDepth(fen, 8).nodes);

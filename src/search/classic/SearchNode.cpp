@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "eval/Evaluate.h"
-#include "search/PreScore.h"
+#include "search/classic/PreScore.h"
 #include "hash/HashTable.h"
 #include "position/Keys.h"
 #include "position/Attacks.h"
@@ -12,9 +12,9 @@
 #include "position/GameEnd.h"
 #include "position/Generate.h"
 #include "position/MakeMove.h"
-#include "search/QuiescenceLists.h"
-#include "search/SearchInternal.h"
-#include "search/SearchSide.h"
+#include "search/classic/QuiescenceLists.h"
+#include "search/classic/SearchInternal.h"
+#include "search/classic/SearchSide.h"
 
 namespace tarvolen::detail {
 

@@ -13,6 +13,7 @@
 #include "position/Generate.h"
 #include "position/Keys.h"
 #include "position/Position.h"
+#include "search/Scores.h"
 
 namespace tarvolen {
 
@@ -31,12 +32,6 @@ inline constexpr int DeepestPly = 56;
 // repetition however few positions actually repeat.
 inline constexpr int FiftyMoveRepetitions = 10;
 
-// Scores, from the top side's point of view.  Beyond every score the search
-// can produce: the worst a side can start from.
-inline constexpr std::int16_t InfiniteScore = 32500;
-// The outer bounds of the root window; a score between them and the mate
-// bound (31000) is a mate in (32000 - |score|) / 2 moves.
-inline constexpr std::int16_t RootBound = 32000;
 // PreviousScore while the root is unstable: no iteration score comes near
 // it, so the longer time limit holds until the iteration is complete.
 inline constexpr std::int16_t UnstableRootScore = 32400;

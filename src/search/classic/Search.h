@@ -15,52 +15,10 @@
 #include "search/SearchOptions.h"
 #include "hash/HashTable.h"
 #include "position/Position.h"
-#include "search/SearchState.h"
+#include "search/SearchReport.h"
+#include "search/classic/SearchState.h"
 
 namespace tarvolen {
-
-// A move of the expected line, with the piece a pawn becomes when it
-// promotes (the root move keeps its own choice; later moves promote to a
-// queen).
-struct LineMove {
-    Square from = NoSquare;
-    Square to = NoSquare;
-    std::uint8_t promotion = 0;
-};
-
-// What the search reports each time the root result changes: the iteration,
-// its score with the window it failed against, the time and nodes so far,
-// the best root move and the line the search expects after it, read back
-// from the transposition table.
-struct IterationRecord {
-    std::uint8_t depth = 0;
-    std::int16_t score = 0;
-    bool failedHigh = false;  // the score reached the window's upper edge: a lower bound
-    bool failedLow = false;   // the score reached the window's lower edge: an upper bound
-    std::int64_t elapsed = 0; // hundredths since the turn began
-    std::uint64_t nodes = 0;
-    LineMove best;
-    // The expected replies and continuations after the best move.
-    std::array<LineMove, PlyCount> line{};
-    int lineLength = 0;
-};
-
-// Where the search's results go: a front end formats them for its protocol.
-// The search never prints.
-class SearchReporter {
-public:
-    virtual ~SearchReporter() = default;
-    virtual void ReportIteration(const IterationRecord& record) = 0;
-};
-
-// Asked by a search that runs long between its checkpoints: true when the
-// front end has something to attend to now (a command waiting, a node limit
-// reached), so that the search hands control back at once.
-class SearchInterrupt {
-public:
-    virtual ~SearchInterrupt() = default;
-    virtual bool InterruptRequested() = 0;
-};
 
 // Told, with the ply stack as it stands, whenever the root result changes;
 // the search driver turns that into an iteration record.

@@ -8,7 +8,7 @@
 // hand.  Every case runs for the top side at the root (ply 1, Black with the
 // board as set up) and for the bottom side at ply 2 (the same real position
 // turned, Black then being the bottom side): the corrections change sign.
-#include "search/PreScore.h"
+#include "search/classic/PreScore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "eval/Evaluate.h"
-#include "search/PreScoreInternal.h"
+#include "search/classic/PreScoreInternal.h"
 #include "position/Generate.h"
 #include "position/PositionFixture.h"
 

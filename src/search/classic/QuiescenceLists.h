@@ -8,7 +8,7 @@
 
 #include "position/Position.h"
 #include "position/Side.h"
-#include "search/SearchState.h"
+#include "search/classic/SearchState.h"
 
 namespace tarvolen {
 

@@ -1,15 +1,15 @@
 // The step loop of the search: node dispatch, the move step, the node end
 // with its back-up into the parent, the root's aspiration windows, and the
 // end of an iteration.
-#include "search/Search.h"
+#include "search/classic/Search.h"
 
 #include <algorithm>
 
 #include "eval/Evaluate.h"
 #include "position/Keys.h"
 #include "position/MakeMove.h"
-#include "search/SearchInternal.h"
-#include "search/SearchSide.h"
+#include "search/classic/SearchInternal.h"
+#include "search/classic/SearchSide.h"
 
 namespace tarvolen {
 

@@ -8,7 +8,7 @@
 // the previous move (a recapture) gets a wider margin, wider still once few
 // pieces are left, because restoring the material balance matters most then.
 // Promotions are always kept.
-#include "search/QuiescenceLists.h"
+#include "search/classic/QuiescenceLists.h"
 
 #include <array>
 #include <cassert>

@@ -1,0 +1,120 @@
+#include "search/strong/StrongSearch.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "search/Scores.h"
+
+namespace tarvolen::strong {
+
+namespace {
+// However short of time, the move has seen this many complete iterations
+// unless the hard limit ends the turn first.
+constexpr int FloorDepth = 4;
+}  // namespace
+
+StrongSearch::StrongSearch(const Position& game, HashTable& hash, EvalState& eval, const SearchOptions& options,
+                           TurnTimer& timer)
+    : game_(game), options_(options), timer_(timer), main_(hash, eval, options, *this) {}
+
+void StrongSearch::StartTurn(std::int16_t staticRootScore) {
+    staticRootScore_ = staticRootScore;
+    depth_ = 1;
+    rootCopied_ = false;
+    iterationComplete_ = false;
+    stop_ = false;
+    budgetKnown_ = false;
+    lastBest_ = NoMove;
+    speedReference_ = 0;
+    speedNodes_ = 0;
+}
+
+void StrongSearch::RunSlice() {
+    // The root list is taken when the first slice runs: the front end may
+    // still narrow it after the root is prepared.
+    if (!rootCopied_) {
+        main_.StartTurn(game_, staticRootScore_);
+        rootCopied_ = true;
+    }
+    iterationComplete_ = main_.RunIteration(depth_);
+}
+
+TurnSummary StrongSearch::Summary() const {
+    const RootResult& root = main_.Root();
+    return TurnSummary{static_cast<std::int16_t>(rootCopied_ ? root.score : staticRootScore_),
+                       static_cast<std::uint8_t>(depth_), main_.Nodes(), main_.QuiescenceNodes(),
+                       static_cast<std::uint8_t>(main_.MaxPly())};
+}
+
+bool StrongSearch::Checkpoint(const TimeControl& time, std::int16_t) {
+    if (!budgetKnown_) {
+        budget_.Start(time);
+        budgetKnown_ = true;
+    }
+    if (iterationComplete_) EndIteration(time);
+    timer_.Measure();
+    const bool outOfTime = depth_ > 1 && budget_.OutOfTime(timer_.ElapsedMilliseconds());
+    return outOfTime || depth_ > MaxIterationDepth || stop_;
+}
+
+void StrongSearch::EndIteration(const TimeControl& time) {
+    timer_.Measure();
+    const int depth = depth_;
+    const int score = main_.Root().score;
+    const LineMove best = main_.BestMove();
+    const MovePair bestPair{best.from, best.to};
+    const bool changed = depth > 1 && !(bestPair == lastBest_);
+    lastBest_ = bestPair;
+    const bool spent = budget_.IterationDone(changed, score, timer_.ElapsedMilliseconds());
+    if (time.FixedDepth > 0) {
+        if (depth >= time.FixedDepth) stop_ = true;
+    } else if (spent && depth >= FloorDepth) {
+        stop_ = true;
+    }
+    // A single legal move needs no deep search.
+    if (main_.RootMoveCount() == 1 && depth >= FloorDepth && time.FixedDepth == 0 && !options_.HumanDelay)
+        stop_ = true;
+    // A mate closer than the depth searched will not change.
+    // (The ply of the mate, counted from the root at ply 1, is
+    // RootBound - score for the top side's mate, score + RootBound + 1 for
+    // the bottom side's.)
+    const int matePly = score > 0 ? RootBound - score : score + RootBound + 1;
+    if (std::abs(score) > MateScoreBound && matePly - 2 < depth) {
+        const std::int64_t elapsed = timer_.Elapsed();
+        if ((elapsed > 100 && !options_.HumanDelay) || (elapsed > 200 && options_.HumanDelay)) stop_ = true;
+    }
+    depth_ += 1;
+    iterationComplete_ = false;
+}
+
+bool StrongSearch::StopNow() {
+    const std::uint64_t nodes = main_.Nodes();
+    if (options_.SpeedLimitMode != SpeedLimitOff && nodes >= static_cast<std::uint64_t>(options_.SpeedLimit) + speedNodes_) {
+        timer_.SpeedLimitPause(options_, nodes, speedReference_);
+        speedNodes_ = nodes;
+    }
+    if (budgetKnown_ && depth_ > 1 && budget_.OutOfTime(timer_.ElapsedMilliseconds())) return true;
+    return interrupt_ != nullptr && interrupt_->InterruptRequested();
+}
+
+void StrongSearch::RootChanged() {
+    timer_.Measure();
+    if (reporter_ == nullptr) return;
+    const RootResult& root = main_.Root();
+    IterationRecord record;
+    record.depth = static_cast<std::uint8_t>(root.depth);
+    record.score = static_cast<std::int16_t>(root.score);
+    record.failedHigh = root.score >= root.windowHigh;
+    record.failedLow = root.score <= root.windowLow;
+    record.elapsed = timer_.Elapsed();
+    record.nodes = main_.Nodes();
+    record.best = main_.BestMove();
+    // The root line holds the best move at ply 1 and the moves after it.
+    const int length = root.lineLength > 2 ? root.lineLength - 2 : 0;
+    for (int k = 0; k < length && k < static_cast<int>(record.line.size()); ++k)
+        record.line[static_cast<std::size_t>(k)] = root.line[static_cast<std::size_t>(k + 2)];
+    record.lineLength = std::min(length, static_cast<int>(record.line.size()));
+    reporter_->ReportIteration(record);
+}
+
+}  // namespace tarvolen::strong

@@ -1,0 +1,64 @@
+// The strong search as the driver sees it: iterative deepening over a
+// worker (Worker.h), with its own clock (TimeBudget.h) and stop rules.  It
+// reads the game position only to copy it at the start of a turn; the
+// worker searches its own copy.
+#pragma once
+
+#include <cstdint>
+
+#include "eval/EvalState.h"
+#include "hash/HashTable.h"
+#include "position/Position.h"
+#include "search/SearchOptions.h"
+#include "search/SearchReport.h"
+#include "search/TimeBudget.h"
+#include "search/TurnSearch.h"
+#include "search/TurnTimer.h"
+#include "search/strong/Worker.h"
+
+namespace tarvolen::strong {
+
+class StrongSearch final : public TurnSearch, private WorkerHost {
+public:
+    StrongSearch(const Position& game, HashTable& hash, EvalState& eval, const SearchOptions& options,
+                 TurnTimer& timer);
+    StrongSearch(const StrongSearch&) = delete;
+    StrongSearch& operator=(const StrongSearch&) = delete;
+
+    void SetReporter(SearchReporter* reporter) { reporter_ = reporter; }
+    void SetInterrupt(SearchInterrupt* interrupt) { interrupt_ = interrupt; }
+
+    void Forget() override { main_.Forget(); }
+    void StartTurn(std::int16_t staticRootScore) override;
+    void RunSlice() override;
+    bool Checkpoint(const TimeControl& time, std::int16_t engineMoveCount) override;
+    LineMove BestMove() const override { return main_.BestMove(); }
+    TurnSummary Summary() const override;
+    void EndTurn() override { main_.ResetCounts(); }
+
+private:
+    bool StopNow() override;
+    void RootChanged() override;
+    // The end of a complete iteration: the stop rules, then the next depth.
+    void EndIteration(const TimeControl& time);
+
+    const Position& game_;
+    const SearchOptions& options_;
+    TurnTimer& timer_;
+    SearchReporter* reporter_ = nullptr;
+    SearchInterrupt* interrupt_ = nullptr;
+    Worker main_;
+    TurnBudget budget_;
+
+    int depth_ = 1;            // the iteration under way
+    bool rootCopied_ = false;  // the worker holds this turn's root
+    bool iterationComplete_ = false;
+    bool stop_ = false;
+    bool budgetKnown_ = false; // the time control of this turn has been read
+    std::int16_t staticRootScore_ = 0;
+    MovePair lastBest_ = NoMove;  // the best move of the last complete iteration
+    std::int64_t speedReference_ = 0;
+    std::uint64_t speedNodes_ = 0;  // the node count at the last pause of the speed limitation
+};
+
+}  // namespace tarvolen::strong

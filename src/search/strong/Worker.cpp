@@ -1,0 +1,585 @@
+#include "search/strong/Worker.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "eval/Evaluate.h"
+#include "position/Attacks.h"
+#include "position/Consistency.h"
+#include "position/MakeMove.h"
+#include "position/StaticExchange.h"
+#include "search/RootMoves.h"
+#include "search/Scores.h"
+#include "search/strong/MovePicker.h"
+#include "search/strong/Parameters.h"
+
+namespace tarvolen::strong {
+
+namespace {
+
+template <Side S>
+std::uint8_t& OwnInCheck(Position& pos, int ply) {
+    return S == Side::Top ? pos.TopInCheck[ply] : pos.BottomInCheck[ply];
+}
+template <Side S>
+std::uint8_t& OtherInCheck(Position& pos, int ply) {
+    return S == Side::Top ? pos.BottomInCheck[ply] : pos.TopInCheck[ply];
+}
+
+// Scores are from the side to move's view inside the search; the table
+// and the reports keep the top side's.
+template <Side S>
+constexpr int TopView(int score) {
+    return S == Side::Top ? score : -score;
+}
+
+// The score of side S when it is mated at 'ply', from its own view: a mate
+// found sooner scores higher.  The values are the classic search's, whose
+// two sides' mates lie one apart: the top side mated at ply p scores
+// p - 32001, the bottom side p - 32000.
+template <Side S>
+constexpr int MatedAt(int ply) {
+    return S == Side::Top ? ply - (RootBound + 1) : ply - RootBound;
+}
+
+struct ReductionTable {
+    std::array<std::array<std::uint8_t, ReductionTableSize>, ReductionTableSize> plies{};
+    ReductionTable() {
+        for (int d = 1; d < ReductionTableSize; ++d)
+            for (int m = 1; m < ReductionTableSize; ++m)
+                plies[d][m] = static_cast<std::uint8_t>(ReductionBase + std::log(d) * std::log(m) / ReductionDivisor);
+    }
+};
+const ReductionTable LateMoveReductions;
+
+int Reduction(int depth, int moveNumber) {
+    return LateMoveReductions.plies[std::min(depth, ReductionTableSize - 1)][std::min(moveNumber, ReductionTableSize - 1)];
+}
+
+constexpr int SideIndex(Side s) { return s == Side::Top ? 0 : 1; }
+
+}  // namespace
+
+Worker::Worker(HashTable& hash, EvalState& eval, const SearchOptions& options, WorkerHost& host)
+    : hash_(hash), eval_(eval), options_(options), host_(host) {}
+
+void Worker::StartTurn(const Position& game, int staticRootScore) {
+    pos_ = game;
+    staticRootScore_ = staticRootScore;
+    lastScore_ = staticRootScore;
+    root_ = RootResult{};
+    root_.score = staticRootScore;
+    reported_ = Reported{};
+    history_.StartTurn();
+    ResetCounts();
+}
+
+void Worker::ResetCounts() {
+    nodes_ = 0;
+    quiescenceNodes_ = 0;
+    maxPly_ = 0;
+}
+
+LineMove Worker::BestMove() const {
+    const int slot = root_.bestSlot;
+    return LineMove{pos_.Moves.from(slot, 1), pos_.Moves.to(slot, 1), pos_.Moves.promotion(slot, 1)};
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+bool Worker::CountNode(int ply, bool quiescence) {
+    nodes_ += 1;
+    if (quiescence) quiescenceNodes_ += 1;
+    if (ply > maxPly_) maxPly_ = ply;
+    if ((nodes_ & pollMask_) == 0 && host_.StopNow()) aborted_ = true;
+    return aborted_;
+}
+
+template <Side S>
+int Worker::StaticEval(int ply) {
+    pos_.CurrentPly = static_cast<std::uint8_t>(ply);
+    eval_.LazyUpper = InfiniteScore;
+    eval_.LazyLower = -InfiniteScore;
+    return TopView<S>(Evaluate(pos_, eval_, options_));
+}
+
+template <Side S>
+int Worker::LazyEval(int ply, int alpha, int beta) {
+    pos_.CurrentPly = static_cast<std::uint8_t>(ply);
+    const int low = S == Side::Top ? alpha : -beta;
+    const int high = S == Side::Top ? beta : -alpha;
+    constexpr int limit = InfiniteScore;
+    eval_.LazyLower = static_cast<std::int16_t>(std::clamp(low, -limit, limit));
+    eval_.LazyUpper = static_cast<std::int16_t>(std::clamp(high, -limit, limit));
+    return TopView<S>(Evaluate(pos_, eval_, options_));
+}
+
+// After side S's move from 'from' to 'to' at 'ply': whether its own king is
+// attacked.  A side not in check exposes its king only along the line
+// through a square the move emptied (the from-square, or the square of a
+// pawn taken en passant), unless the king itself moved.
+template <Side S>
+bool Worker::LeavesKingAttacked(int ply, int from, int to, bool inCheck) const {
+    using T = SideTraits<S>;
+    constexpr Side O = Opposite(S);
+    const Board& b = pos_.SearchBoard;
+    const int king = (pos_.*T::KingSquare)[ply + 1];
+    if (inCheck || b[to] == T::King || !shortTests_) return AttackedBy<O>(b, king) != 0;
+    if (SliderAttacksThrough<O>(b, king, from) != 0) return true;
+    if (b[to] == T::Pawn && (to - from == T::CaptureFirst || to - from == T::CaptureSecond))
+        return SliderAttacksThrough<O>(b, king, to - T::Forward) != 0;
+    return false;
+}
+
+// Makes the move of 'slot' at 'ply'.  False (with the move taken back) when
+// it leaves the mover's king attacked; otherwise the next ply's check flags
+// are set and the move noted.
+template <Side S>
+bool Worker::ArriveAfterMove(int ply, int slot, bool inCheck) {
+    using T = SideTraits<S>;
+    constexpr Side O = Opposite(S);
+    Position& pos = pos_;
+    const int from = pos.Moves.from(slot, ply), to = pos.Moves.to(slot, ply);
+    const PieceCode moving = pos.SearchBoard[from];
+    const bool irreversible = moving == T::Pawn || pos.SearchBoard[to] != Empty;
+    MakeMoveOf<S>(pos, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
+    if (LeavesKingAttacked<S>(ply, from, to, inCheck)) {
+        UnmakeMove(pos, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
+        return false;
+    }
+    const Board& b = pos.SearchBoard;
+    const int enemyKing = (pos.*SideTraits<O>::KingSquare)[ply + 1];
+    const std::uint8_t check = shortTests_ ? MoveGivesCheck<S>(b, enemyKing, from, to) : AttackedBy<S>(b, enemyKing);
+    OtherInCheck<S>(pos, ply + 1) = check;
+    OwnInCheck<S>(pos, ply + 1) = 0;
+    keys_.NoteMove(ply + 1, irreversible);
+    played_[ply] = MovePair{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+    playedPiece_[ply] = b[to];
+    return true;
+}
+
+// Passes the move at 'ply': the board stays, the other side moves next.
+template <Side S>
+void Worker::ArriveAfterNullMove(int ply) {
+    SavePosition(pos_, static_cast<std::uint8_t>(ply));
+    CarryPlyState(pos_, ply);
+    OtherInCheck<S>(pos_, ply + 1) = 0;
+    OwnInCheck<S>(pos_, ply + 1) = 0;
+    keys_.NoteMove(ply + 1, true);
+    playedPiece_[ply] = Empty;
+}
+
+Continuation Worker::ContinuationAt(int ply) {
+    Continuation c;
+    if (ply > 1) {
+        c.previousPiece = playedPiece_[ply - 1];
+        c.previousTo = played_[ply - 1].to;
+    }
+    if (On(FollowUpHistory)) {
+        if (ply - 1 >= 1) c.after1 = history_.FollowUpRow(playedPiece_[ply - 1], played_[ply - 1].to);
+        if (ply - 2 >= 1) c.after2 = history_.FollowUpRow(playedPiece_[ply - 2], played_[ply - 2].to);
+    }
+    return c;
+}
+
+void Worker::CopyLine(int ply, const LineMove& move) {
+    auto& line = line_[ply];
+    line[ply] = move;
+    const int end = lineLength_[ply + 1];
+    for (int k = ply + 1; k < end; ++k) line[k] = line_[ply + 1][k];
+    lineLength_[ply] = std::max(end, ply + 1);
+}
+
+template <Side S>
+void Worker::Store(int ply, MovePair move, int depth, int type, int score) {
+    StoreHash(hash_, keys_.Key(ply), keys_.Lock(ply), keys_.Check(ply), move.from, move.to,
+              static_cast<std::uint8_t>(std::clamp(depth, 0, 63)), static_cast<std::uint8_t>(type),
+              static_cast<std::int16_t>(TopView<S>(score)), static_cast<std::uint8_t>(ply));
+}
+
+// ---------------------------------------------------------------------------
+// The search
+
+template <Side S>
+int Worker::Quiesce(int alpha, int beta, int ply, bool checks) {
+    constexpr Side O = Opposite(S);
+    Position& pos = pos_;
+    lineLength_[ply] = ply;
+    if (CountNode(ply, true)) return 0;
+    const bool inCheck = OwnInCheck<S>(pos, ply) != 0;
+    if (ply >= DeepestPly) return StaticEval<S>(ply);
+
+    int best = -InfiniteScore;
+    int standPat = 0;
+    if (!inCheck) {
+        standPat = LazyEval<S>(ply, alpha, beta);
+        if (standPat >= beta) return standPat;
+        best = standPat;
+        alpha = std::max(alpha, standPat);
+    }
+
+    // In check every evasion is searched; at the first ply past the
+    // horizon the quiet moves that give check as well; elsewhere the
+    // captures and promotions alone.
+    SavePosition(pos, static_cast<std::uint8_t>(ply));
+    using Picker = MovePicker<S>;
+    const typename Picker::Quiescence kind = inCheck ? Picker::Quiescence::AllMoves
+                                             : checks ? Picker::Quiescence::ForcingMoves
+                                                      : Picker::Quiescence::Captures;
+    Picker picker(pos, ply, kind);
+    if (picker.SideHasNoMove()) return inCheck ? MatedAt<S>(ply) : best;
+
+    int legal = 0;
+    for (int n = picker.Next(); n >= 0; n = picker.Next()) {
+        const Board& b = pos.SearchBoard;
+        const int from = pos.Moves.from(n, ply), to = pos.Moves.to(n, ply);
+        const std::uint8_t promotion = pos.Moves.promotion(n, ply);
+        const bool promotes = IsPromotionMove<S>(b, from, to);
+        const bool capture = b[to] != Empty || IsPawnDiagonal<S>(b, from, to);
+        bool losing = false;
+        if (!inCheck) {
+            if (promotes && IsUnderPromotion<S>(promotion)) continue;
+            if (capture && !promotes) {
+                const int victim = b[to] != Empty ? ExchangeValue(b[to]) : ExchangeValue(TopPawn);
+                // Delta pruning: even winning the man cleanly would not reach alpha.
+                if (standPat + victim + DeltaMargin <= alpha) continue;
+                losing = On(Exchange) && ExchangeValue(b[from]) > victim && StaticExchange(b, from, to) < 0;
+                // Captures that lose material by exchange are looked at
+                // only when they give check, and only where checks are.
+                if (losing && !checks) continue;
+            }
+        }
+        if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
+        ++legal;
+        if (!inCheck && (losing || (!capture && !promotes)) && OtherInCheck<S>(pos, ply + 1) == 0) {
+            UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+            continue;
+        }
+        const int score = -Quiesce<O>(-beta, -alpha, ply + 1, false);
+        UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+        if (aborted_) return 0;
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                alpha = score;
+                CopyLine(ply, LineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), promotion});
+                if (score >= beta) break;
+            }
+        }
+    }
+    if (inCheck && legal == 0) return MatedAt<S>(ply);
+    return best;
+}
+
+template <Side S>
+int Worker::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool allowNull) {
+    constexpr Side O = Opposite(S);
+    Position& pos = pos_;
+    if (depth <= 0) return Quiesce<S>(alpha, beta, ply, On(QuiescenceChecks));
+    assert(alpha < beta && ply >= 2 && ply < PlyCount);
+    TARVOLEN_ASSERT_POSITION(pos, ply);
+    lineLength_[ply] = ply;
+    if (CountNode(ply, false)) return 0;
+    if (ply >= DeepestPly) return StaticEval<S>(ply);
+
+    keys_.Arrive<S>(pos, ply, hash_.HashEntries);
+    if (keys_.IsDraw<S>(pos, ply)) return 0;
+
+    // Mate-distance pruning: no line from here beats a mate already found
+    // closer to the root.
+    if (On(MateDistance)) {
+        alpha = std::max(alpha, MatedAt<S>(ply));
+        beta = std::min(beta, -MatedAt<O>(ply + 1));
+        if (alpha >= beta) return alpha;
+    }
+
+    const HashEntryView entry = LookUpHash(hash_, keys_.Key(ply), keys_.Lock(ply), keys_.Check(ply), ply);
+    const MovePair tableMove = entry.found ? entry.move : NoMove;
+    if (!pvNode && On(TableCuts) && entry.found && entry.depth >= depth && entry.score != 0 &&
+        entry.type != HashTypeNoBound) {
+        const int v = TopView<S>(entry.score);
+        const bool settles = entry.type == HashTypeExact || (entry.type == HashTypeFailHigh && v >= beta) ||
+                             (entry.type == HashTypeFailLow && v <= alpha);
+        // The stored move must fit this position: a lock shared by another
+        // position would otherwise cut it.
+        if (settles && IsValidMove<S>(pos, entry.move.from, entry.move.to) != 0) return v;
+    }
+
+    const bool inCheck = OwnInCheck<S>(pos, ply) != 0;
+    const bool selective = options_.SelectiveSearch;
+    const int staticEval = inCheck ? -InfiniteScore : StaticEval<S>(ply);
+    staticEval_[ply] = staticEval;
+    // The side to move stands better than two plies ago: its threats are
+    // real, so prune less.
+    const bool improving = On(Improving) && !inCheck && ply >= 3 && staticEval > staticEval_[ply - 2];
+    const bool mateBounds = std::abs(beta) >= MateScoreBound || std::abs(alpha) >= MateScoreBound;
+
+    if (!pvNode && !inCheck && selective && !mateBounds) {
+        // Reverse futility: so far above beta that a quiet move will not
+        // bring the score back down.
+        if (On(LeafPruning) && depth <= ReverseFutilityDepth &&
+            staticEval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta)
+            return staticEval;
+
+        // Null move: even passing keeps the score above beta.
+        if (allowNull && On(NullMove) && depth >= NullMoveMinDepth && staticEval >= beta &&
+            PieceMaterialAbove<S>(pos, 0)) {
+            const int reduction = NullMoveBaseReduction + depth / NullMoveDepthDivisor +
+                                  std::min(NullMoveMarginPlies, (staticEval - beta) / NullMoveMarginStep);
+            ArriveAfterNullMove<S>(ply);
+            int v = -Search<O>(-beta, -beta + 1, depth - 1 - reduction, ply + 1, false, false);
+            if (aborted_) return 0;
+            if (v >= beta) {
+                if (v >= MateScoreBound) v = beta;
+                // Near the end of the game, and deep in the tree, a search
+                // of the real moves confirms the cut (zugzwang).
+                if (depth < NullMoveVerifyDepth && PieceMaterialAbove<S>(pos, NullMoveVerifyUnits)) return v;
+                const int w = Search<S>(beta - 1, beta, depth - 1 - reduction, ply, false, false);
+                if (aborted_) return 0;
+                if (w >= beta) return v;
+            }
+        }
+    }
+
+    // Without a move from the table this node was never searched well:
+    // search it a ply shallower, which costs little and fills the table.
+    if (On(IterativeReduction) && depth >= IterativeReductionDepth && !entry.found) depth -= 1;
+
+    SavePosition(pos, static_cast<std::uint8_t>(ply));
+    OrderingInputs ordering;
+    ordering.tableMove = tableMove;
+    ordering.useExchange = On(Exchange);
+    ordering.useHistory = On(MoveHistory);
+    ordering.history = &history_;
+    ordering.continuation = ContinuationAt(ply);
+    MovePicker<S> picker(pos, ply, ordering);
+    if (picker.SideHasNoMove()) return inCheck ? MatedAt<S>(ply) : 0;
+
+    const int alphaAtStart = alpha;
+    int best = -InfiniteScore;
+    MovePair bestMove = NoMove;
+    int legal = 0;
+    // The quiet moves tried before the one that refutes, packed as
+    // from x 256 + to (left uninitialised: only the first quietCount count).
+    std::array<std::uint16_t, 64> quietsTried;
+    int quietCount = 0;
+    auto noteTried = [&](int from, int to) {
+        if (quietCount < static_cast<int>(quietsTried.size()))
+            quietsTried[quietCount++] = static_cast<std::uint16_t>(from * 256 + to);
+    };
+    const bool pruneHere = selective && !pvNode && !inCheck && On(LeafPruning);
+
+    for (int n = picker.Next(); n >= 0; n = picker.Next()) {
+        const Board& b = pos.SearchBoard;
+        const int from = pos.Moves.from(n, ply), to = pos.Moves.to(n, ply);
+        const MovePair move{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+        const bool capture = b[to] != Empty || IsPawnDiagonal<S>(b, from, to);
+        const bool quiet = !capture && !IsPromotionMove<S>(b, from, to);
+        const int orderScore = picker.Score();
+        const std::uint8_t promotion = pos.Moves.promotion(n, ply);
+
+        if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
+        ++legal;
+        const bool givesCheck = OtherInCheck<S>(pos, ply + 1) != 0;
+
+        // Near the leaves, moves that promise nothing are passed over once
+        // one move has been searched.
+        if (pruneHere && legal > 1 && !givesCheck && best > -MateScoreBound) {
+            bool skip = false;
+            if (quiet) {
+                if (depth <= LateMoveDepth &&
+                    legal > LateMoveCount[depth] + (improving ? LateMoveCount[depth] / 2 : 0))
+                    skip = true;
+                if (depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= alpha) skip = true;
+            } else if (depth <= LateMoveDepth && MovePicker<S>::LosingOrUnderPromotion(orderScore)) {
+                skip = true;
+            }
+            if (skip) {
+                UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+                if (quiet) noteTried(from, to);
+                continue;
+            }
+        }
+
+        const int extension = givesCheck && On(CheckExtension) ? 1 : 0;
+        const int newDepth = depth - 1 + extension;
+        int score = 0;
+        if (legal == 1) {
+            score = -Search<O>(-beta, -alpha, newDepth, ply + 1, pvNode, true);
+        } else {
+            int reduction = 0;
+            if (selective && On(Reductions) && depth >= ReductionMinDepth && quiet && !inCheck && !givesCheck) {
+                reduction = Reduction(depth, legal);
+                if (pvNode) reduction -= 1;
+                if (MovePicker<S>::KillerOrBetter(orderScore))
+                    reduction -= 1;
+                else
+                    reduction -= orderScore / HistoryReductionDivisor;
+                reduction = std::clamp(reduction, 0, newDepth - 1);
+            }
+            score = -Search<O>(-alpha - 1, -alpha, newDepth - reduction, ply + 1, false, true);
+            if (!aborted_ && reduction > 0 && score > alpha)
+                score = -Search<O>(-alpha - 1, -alpha, newDepth, ply + 1, false, true);
+            if (!aborted_ && pvNode && score > alpha && score < beta)
+                score = -Search<O>(-beta, -alpha, newDepth, ply + 1, true, true);
+        }
+        UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
+        if (aborted_) return 0;
+
+        if (score > best) {
+            best = score;
+            bestMove = move;
+            if (score > alpha) {
+                alpha = score;
+                if (pvNode) CopyLine(ply, LineMove{move.from, move.to, promotion});
+                if (score >= beta) {
+                    if (quiet)
+                        history_.RewardQuiet(SideIndex(S), ply, depth, move, ordering.continuation, pos.SearchBoard,
+                                             quietsTried.data(), quietCount);
+                    break;
+                }
+            }
+        }
+        if (quiet) noteTried(from, to);
+    }
+
+    if (legal == 0) return inCheck ? MatedAt<S>(ply) : 0;
+    const int type = best >= beta ? HashTypeFailHigh : (best > alphaAtStart ? HashTypeExact : HashTypeFailLow);
+    Store<S>(ply, bestMove, depth, type, best);
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// The root
+
+void Worker::Report() {
+    const LineMove best = BestMove();
+    const bool exact = root_.score > root_.windowLow && root_.score < root_.windowHigh;
+    reported_ = Reported{root_.depth, root_.score, MovePair{best.from, best.to}, exact};
+    host_.RootChanged();
+}
+
+// The game position on the search board as the root: castling and
+// en-passant state of plies 1 and 2, the board saved for plies 0..2, the
+// king squares carried from ply 0.
+void Worker::SetUpRoot() {
+    Position& pos = pos_;
+    CopyGameToSearch(pos);
+    pos.CastleRights[1] = pos.CastleRights[0];
+    pos.EpFile[1] = pos.EpFile[0];
+    pos.CastleRights[2] = pos.CastleRights[0];
+    pos.EpFile[2] = NoEnPassant;
+    for (int p = 0; p <= 2; ++p) SavePosition(pos, static_cast<std::uint8_t>(p));
+    pos.TopKingSquare[1] = pos.TopKingSquare[0];
+    pos.BottomKingSquare[1] = pos.BottomKingSquare[0];
+    pos.TopKingSquare[2] = pos.TopKingSquare[1];
+    pos.BottomKingSquare[2] = pos.BottomKingSquare[1];
+}
+
+int Worker::SearchRoot(int alpha, int beta, int depth) {
+    Position& pos = pos_;
+    const int last = pos.LastMoveIndex[1];
+    const bool inCheck = pos.TopInCheck[1] != 0;
+    int best = -InfiniteScore;
+    lineLength_[1] = 1;
+    SavePosition(pos, 1);
+    for (int i = 0; i <= last; ++i) {
+        const int from = pos.Moves.from(i, 1), to = pos.Moves.to(i, 1);
+        const std::uint8_t promotion = pos.Moves.promotion(i, 1);
+        int score = 0;
+        if (pos.SearchBoard[to] == BottomKing) {
+            // Only a position set up with the side not to move in check
+            // offers this: taking the king ends the game.
+            score = -MatedAt<Side::Bottom>(2);
+            lineLength_[2] = 2;
+        } else {
+            if (!ArriveAfterMove<Side::Top>(1, i, inCheck)) continue;
+            const int newDepth = depth - 1 + (pos.BottomInCheck[2] != 0 && On(CheckExtension) ? 1 : 0);
+            if (i == 0) {
+                score = -Search<Side::Bottom>(-beta, -alpha, newDepth, 2, true, true);
+            } else {
+                score = -Search<Side::Bottom>(-alpha - 1, -alpha, newDepth, 2, false, true);
+                if (!aborted_ && score > alpha && score < beta)
+                    score = -Search<Side::Bottom>(-beta, -alpha, newDepth, 2, true, true);
+            }
+            UnmakeMove(pos, static_cast<std::uint8_t>(i), 1);
+            if (aborted_) return best;
+        }
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                root_.bestSlot = i;
+                root_.score = score;
+                CopyLine(1, LineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), promotion});
+                root_.line = line_[1];
+                root_.lineLength = lineLength_[1];
+                // A change of mind within a deep iteration is news.
+                if (i > 0 && depth >= ReportMinDepth && score < beta) Report();
+                alpha = score;
+                if (score >= beta) break;
+            }
+        }
+    }
+    return best;
+}
+
+bool Worker::RunIteration(int depth) {
+    Position& pos = pos_;
+    aborted_ = false;
+    pollMask_ = options_.SpeedLimitMode != SpeedLimitOff ? LimitedSpeedPollMask : PollMask;
+    SetUpRoot();
+    shortTests_ = pos.BottomInCheck[1] == 0;
+    keys_.SetRoot(pos, hash_.HashEntries);
+    staticEval_[1] = pos.TopInCheck[1] != 0 ? -InfiniteScore : staticRootScore_;
+    playedPiece_[0] = Empty;
+    root_.depth = depth;
+
+    int delta = AspirationDelta;
+    int alpha = -RootBound, beta = RootBound;
+    if (On(Aspiration) && depth >= AspirationMinDepth && std::abs(lastScore_) < MateScoreBound) {
+        alpha = std::max(lastScore_ - delta, -static_cast<int>(RootBound));
+        beta = std::min(lastScore_ + delta, static_cast<int>(RootBound));
+    }
+    for (;;) {
+        root_.windowLow = alpha;
+        root_.windowHigh = beta;
+        const int score = SearchRoot(alpha, beta, depth);
+        if (aborted_) return false;
+        if (score <= alpha && alpha > -RootBound) {
+            // Failed low: the best move is in doubt.
+            root_.score = score;
+            root_.failure = WindowFailure::Low;
+            if (depth >= ReportMinDepth) Report();
+            beta = (alpha + beta) / 2;
+            alpha = std::max(score - delta, -static_cast<int>(RootBound));
+            delta += delta;
+            continue;
+        }
+        if (score >= beta && beta < RootBound) {
+            root_.failure = WindowFailure::High;
+            if (depth >= ReportMinDepth) Report();
+            BringToFront(pos.Moves, 1, root_.bestSlot);
+            root_.bestSlot = 0;
+            beta = std::min(score + delta, static_cast<int>(RootBound));
+            delta += delta;
+            continue;
+        }
+        root_.score = score;
+        break;
+    }
+    lastScore_ = root_.score;
+    root_.failure = WindowFailure::None;
+    root_.windowLow = root_.score - 1;
+    root_.windowHigh = root_.score + 1;
+    const LineMove best = BestMove();
+    if (!(reported_.depth == depth && reported_.score == root_.score && reported_.best == MovePair{best.from, best.to} &&
+          reported_.exact))
+        Report();
+    BringToFront(pos.Moves, 1, root_.bestSlot);
+    root_.bestSlot = 0;
+    return true;
+}
+
+}  // namespace tarvolen::strong

@@ -1,0 +1,165 @@
+// A worker of the strong search: a recursive alpha-beta search on a
+// position of its own.
+//
+// One call searches one iteration from the root list at ply 1:
+//   - principal variation search with aspiration windows at the root;
+//   - the transposition table cuts at nodes off the principal variation;
+//   - null move with a reduction that grows with depth, verified where
+//     zugzwang threatens (little material) and at great depth;
+//   - reverse futility, futility and late-move pruning near the leaves;
+//   - late move reductions by move number, history and node type;
+//   - check extensions and mate-distance pruning;
+//   - moves in the order of the picker (MovePicker.h);
+//   - a quiescence search of captures that do not lose material by static
+//     exchange, with delta pruning, of every evasion when in check, and at
+//     its first ply of the moves that give check.
+// The worker owns its position (a copy of the game's, taken at the start of
+// a turn), its ply arrays and its history; it shares the transposition
+// table.  It asks its host every few hundred nodes whether to stop, and
+// unwinds at once when told to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "eval/EvalState.h"
+#include "hash/HashTable.h"
+#include "position/Position.h"
+#include "position/Side.h"
+#include "search/SearchOptions.h"
+#include "search/SearchReport.h"
+#include "search/strong/History.h"
+#include "search/strong/KeyStack.h"
+
+namespace tarvolen::strong {
+
+// The deepest ply the strong search enters; beyond it a node is scored
+// statically (the plies above are the generators' and the output's
+// scratch space).
+inline constexpr int DeepestPly = 56;
+
+// Which edge of the aspiration window the root's score last fell on.
+enum class WindowFailure : std::uint8_t { None, Low, High };
+
+// Where the root stands: the score and best move of the iteration so far,
+// the window it was searched with, and the line after the best move.
+struct RootResult {
+    int depth = 0;
+    int score = 0;         // the top side's view
+    int windowLow = 0;
+    int windowHigh = 0;
+    WindowFailure failure = WindowFailure::None;
+    int bestSlot = 0;      // in the worker's root list
+    // The principal variation: the best root move and the moves after it.
+    std::array<LineMove, PlyCount> line{};
+    int lineLength = 0;
+};
+
+// What a worker asks and tells its owner while it searches.
+class WorkerHost {
+public:
+    virtual ~WorkerHost() = default;
+    // True when the search must stop now.
+    virtual bool StopNow() = 0;
+    // The root result changed in a way worth reporting.
+    virtual void RootChanged() = 0;
+};
+
+class Worker {
+public:
+    Worker(HashTable& hash, EvalState& eval, const SearchOptions& options, WorkerHost& host);
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Forgets history, killers and counter moves (a new game, a takeback).
+    void Forget() { history_.Clear(); }
+    // The start of a turn: the game position with its root list at ply 1
+    // (legal moves only, in the order to try them) becomes the worker's,
+    // and the root's static score seeds the first window.
+    void StartTurn(const Position& game, int staticRootScore);
+    // The node counts start again.
+    void ResetCounts();
+
+    // Searches iteration 'depth' from the root list.  True when it is
+    // complete (the best move then stands first in the list); false when the
+    // host stopped it, with the best move found so far kept.
+    bool RunIteration(int depth);
+
+    const RootResult& Root() const { return root_; }
+    // The best root move found, with its promotion piece.
+    LineMove BestMove() const;
+    int RootMoveCount() const { return pos_.LastMoveIndex[1] == NoMoves ? 0 : pos_.LastMoveIndex[1] + 1; }
+
+    std::uint64_t Nodes() const { return nodes_; }
+    std::uint64_t QuiescenceNodes() const { return quiescenceNodes_; }
+    int MaxPly() const { return maxPly_; }
+
+private:
+    template <Side S>
+    int Search(int alpha, int beta, int depth, int ply, bool pvNode, bool allowNull);
+    template <Side S>
+    int Quiesce(int alpha, int beta, int ply, bool checks);
+    int SearchRoot(int alpha, int beta, int depth);
+    void SetUpRoot();
+
+    bool On(std::uint16_t feature) const { return (options_.StrongFeaturesOff & feature) == 0; }
+    // One more node: counted, and the host asked now and then.  True when
+    // the search is to stop.
+    bool CountNode(int ply, bool quiescence);
+    template <Side S>
+    int StaticEval(int ply);
+    template <Side S>
+    int LazyEval(int ply, int alpha, int beta);
+    template <Side S>
+    bool LeavesKingAttacked(int ply, int from, int to, bool inCheck) const;
+    template <Side S>
+    bool ArriveAfterMove(int ply, int slot, bool inCheck);
+    template <Side S>
+    void ArriveAfterNullMove(int ply);
+    Continuation ContinuationAt(int ply);
+    void CopyLine(int ply, const LineMove& move);
+    void Report();
+    template <Side S>
+    void Store(int ply, MovePair move, int depth, int type, int score);
+
+    HashTable& hash_;
+    EvalState& eval_;
+    const SearchOptions& options_;
+    WorkerHost& host_;
+
+    Position pos_;
+    KeyStack keys_;
+    History history_;
+
+    bool aborted_ = false;
+    bool shortTests_ = true;  // the root lets the check tests after a move build on them
+    std::uint64_t pollMask_ = 0;
+    int lastScore_ = 0;       // the last complete iteration's score
+    int staticRootScore_ = 0;
+    std::uint64_t nodes_ = 0;
+    std::uint64_t quiescenceNodes_ = 0;
+    int maxPly_ = 0;
+
+    // Per ply: the static score (-InfiniteScore where the side to move was
+    // in check), and the move that led to the next ply with its man (Empty
+    // after a null move).
+    PlyArray<int> staticEval_{};
+    PlyArray<MovePair> played_{};
+    PlyArray<PieceCode> playedPiece_{};
+
+    // The principal variation of each ply.
+    std::array<std::array<LineMove, PlyCount>, PlyCount> line_{};
+    PlyArray<int> lineLength_{};
+
+    RootResult root_;
+    // What the last report said, so that the end of an iteration does not
+    // repeat it.
+    struct Reported {
+        int depth = 0;
+        int score = 0;
+        MovePair best = NoMove;
+        bool exact = false;
+    } reported_;
+};
+
+}  // namespace tarvolen::strong
