@@ -76,7 +76,7 @@ void Engine::SetBoard() {
     front.ForceMode = true;
     front.OutOfBook = true;
     NoteBookState();
-    hash.clear();
+    driver.ClearTables();
     time.ClockReceived = false;
     out.line("Setting up the receaved board position : ");
     ShowBoard();

@@ -18,8 +18,9 @@ namespace tarvolen {
 
 namespace {
 
-// The hash size a GUI may set, as the configuration file allows it: 4 to 64
-// MB of 125000 entries each, of which the pawn table keeps one MB.
+// The classic search's table, as the configuration file allows it: 4 to 64
+// MB of 125000 entries each, of which the pawn table keeps one MB.  The
+// strong search's table takes any size from 1 MB on that the memory allows.
 constexpr int MinHashMegabytes = 4;
 constexpr int MaxHashMegabytes = 64;
 constexpr std::int32_t EntriesPerMegabyte = 125000;
@@ -207,8 +208,8 @@ void UciFrontEnd::Identify() {
     console_.writeLine("id name Tarvolen 2.0");
     console_.writeLine("id author Rell Quon");
     const int megabytes = (settings_.HashEntries + PawnTableEntries) / EntriesPerMegabyte;
-    console_.writeLine("option name Hash type spin default " + std::to_string(megabytes) + " min " +
-                       std::to_string(MinHashMegabytes) + " max " + std::to_string(MaxHashMegabytes));
+    console_.writeLine("option name Hash type spin default " + std::to_string(megabytes) + " min 1 max " +
+                       std::to_string(strong::TranspositionTable::MaxMegabytes));
     console_.writeLine("option name Clear Hash type button");
     console_.writeLine("option name OwnBook type check default true");
     console_.writeLine("option name Ponder type check default false");
@@ -290,11 +291,25 @@ void UciFrontEnd::SetOption(std::string_view rest) {
 
     if (SameWords(name, "Hash")) {
         const std::optional<std::int64_t> megabytes = Number(value);
-        if (!megabytes) {
-            Say("refused Hash value: " + value);
+        if (!megabytes || *megabytes < 1 || static_cast<std::uint64_t>(*megabytes) > strong::TranspositionTable::MaxMegabytes) {
+            Say("refused Hash value: " + value + " (1 to " + std::to_string(strong::TranspositionTable::MaxMegabytes) +
+                " MB)");
+            return;
+        }
+        // The strong search's table takes the size asked for; the classic
+        // search's keeps to its own range.
+        const auto resized = driver_.SetStrongTableMegabytes(static_cast<std::size_t>(*megabytes));
+        if (resized != strong::TranspositionTable::Resized::Done) {
+            Say(std::string(resized == strong::TranspositionTable::Resized::TooLarge
+                                ? "Hash " + std::to_string(*megabytes) + " MB is more than this machine's memory allows"
+                                : "not enough memory for " + std::to_string(*megabytes) + " MB") +
+                "; the table keeps its size");
             return;
         }
         const std::int64_t clamped = std::clamp<std::int64_t>(*megabytes, MinHashMegabytes, MaxHashMegabytes);
+        if (clamped != *megabytes)
+            Say("the classic search's table takes " + std::to_string(clamped) + " MB (it takes " +
+                std::to_string(MinHashMegabytes) + " to " + std::to_string(MaxHashMegabytes) + ")");
         const std::int32_t entries = static_cast<std::int32_t>(clamped) * EntriesPerMegabyte - PawnTableEntries;
         if (!hash_.allocate(entries)) {
             Say("not enough memory for " + std::to_string(clamped) + " MB; the table keeps its size");
@@ -304,7 +319,7 @@ void UciFrontEnd::SetOption(std::string_view rest) {
         settings_.HashEntries = entries;
         game_.SetKeyTableSize(entries);
     } else if (SameWords(name, "Clear Hash")) {
-        hash_.clear();
+        driver_.ClearTables();
     } else if (SameWords(name, "OwnBook") || SameWords(name, "Ponder") || SameWords(name, "Vary Moves")) {
         const bool on = SameWords(value, "true");
         if (!on && !SameWords(value, "false")) {
@@ -562,7 +577,8 @@ void UciFrontEnd::FinishSearch() {
 std::string UciFrontEnd::SearchFigures(std::uint64_t nodes, std::int64_t elapsed) const {
     const std::uint64_t nps = elapsed > 0 ? nodes * 100 / static_cast<std::uint64_t>(elapsed) : 0;
     return " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " time " + std::to_string(elapsed * 10) +
-           " hashfull " + std::to_string(HashFull(hash_));
+           " hashfull " +
+           std::to_string(settings_.Search == SearchKind::Strong ? driver_.StrongHashFull() : HashFull(hash_));
 }
 
 std::string UciFrontEnd::MoveText(Square from, Square to, std::uint8_t promotion, bool pawnPromotes) const {

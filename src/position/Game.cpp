@@ -9,6 +9,7 @@
 #include "position/Keys.h"
 #include "position/MakeMove.h"
 #include "position/Orientation.h"
+#include "position/Zobrist.h"
 #include "runtime/Text.h"
 
 namespace tarvolen {
@@ -358,6 +359,7 @@ void Game::RecordPosition(std::uint8_t keySide, std::uint8_t castle, std::uint8_
     entry.side = side;
     entry.castle = RealCastle(castle, pos.Flipped);
     entry.ep = RealEnPassant(ep, pos.Flipped);
+    entry.zobrist = PositionKey(MenKey(pos.SearchBoard, pos.Flipped), pos.Flipped, keySide == 1, castle, ep);
 }
 
 void Game::RecordStartingPosition() {

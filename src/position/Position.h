@@ -104,6 +104,8 @@ struct HistoryEntry {
     std::uint8_t side = 0;
     std::uint8_t castle = 0;
     std::uint8_t ep = 0;
+    // The 64-bit key of the position (Zobrist.h), side to move included.
+    std::uint64_t zobrist = 0;
 };
 
 struct Position {

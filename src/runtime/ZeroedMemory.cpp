@@ -5,6 +5,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace tarvolen {
@@ -47,6 +48,15 @@ void ZeroedBlock::release() {
     data_ = nullptr;
     mapping_ = nullptr;
     mappedBytes_ = 0;
+}
+
+std::uint64_t PhysicalMemoryBytes() {
+#if defined(__linux__)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0) return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+#endif
+    return 0;
 }
 
 }  // namespace tarvolen

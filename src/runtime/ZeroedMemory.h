@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 namespace tarvolen {
 
@@ -24,6 +26,13 @@ public:
     // block) when the memory cannot be had.
     bool allocate(std::size_t bytes);
     void release();
+    // Exchanges the blocks of two owners (a table keeps its old block until
+    // a new one has been had).
+    void swap(ZeroedBlock& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(mapping_, other.mapping_);
+        std::swap(mappedBytes_, other.mappedBytes_);
+    }
     void* data() const { return data_; }
     bool empty() const { return data_ == nullptr; }
 
@@ -32,5 +41,8 @@ private:
     void* mapping_ = nullptr;  // the whole mapping (nullptr: data_ came from calloc)
     std::size_t mappedBytes_ = 0;
 };
+
+// The machine's physical memory in bytes (0 when the system does not say).
+std::uint64_t PhysicalMemoryBytes();
 
 }  // namespace tarvolen

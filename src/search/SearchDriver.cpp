@@ -7,7 +7,7 @@ namespace tarvolen {
 SearchDriver::SearchDriver(Position& pos, HashTable& hash, EvalState& eval, const SearchOptions& options,
                            Clock& clock, Random& random)
     : pos_(pos), hash_(hash), eval_(eval), options_(options), random_(random), timer_(clock),
-      classic_(pos, hash, eval, options, timer_, random), strong_(pos, hash, eval, options, timer_) {}
+      classic_(pos, hash, eval, options, timer_, random), strong_(pos, eval, options, timer_) {}
 
 void SearchDriver::SetReporter(SearchReporter& reporter) {
     classic_.SetReporter(&reporter);
@@ -20,7 +20,12 @@ void SearchDriver::SetReporter(SearchReporter& reporter) {
 void SearchDriver::ForgetLine() {
     classic_.Forget();
     strong_.Forget();
+    ClearTables();
+}
+
+void SearchDriver::ClearTables() {
     hash_.clear();
+    strong_.ClearTable();
 }
 
 void SearchDriver::NewGame() {
@@ -29,7 +34,7 @@ void SearchDriver::NewGame() {
     strong_.EndTurn();
     eval_.Pawns.clear();
     timer_.ClearElapsed();
-    hash_.clear();
+    ClearTables();
     eval_.VaryBonus.fill(0);
     if (options_.VaryMoves)
         for (auto& bonus : eval_.VaryBonus) bonus = static_cast<std::int16_t>(static_cast<int>(random_.below(3)) - 1);

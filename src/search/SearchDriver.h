@@ -5,6 +5,7 @@
 // position belongs to the game and the tables to the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "eval/EvalState.h"
@@ -44,6 +45,16 @@ public:
     // longer in the game, so both are forgotten (the pawn table, a pure
     // cache, and the game's random variation stay).
     void ForgetLine();
+
+    // Both searches' transposition tables emptied (a new position).
+    void ClearTables();
+    // The strong search's table: its size in megabytes (allocated at once;
+    // on failure the table stays as it was), and how full it is.
+    strong::TranspositionTable::Resized SetStrongTableMegabytes(std::size_t megabytes) {
+        return strong_.SetTableMegabytes(megabytes);
+    }
+    std::size_t StrongTableMegabytes() const { return strong_.TableMegabytes(); }
+    int StrongHashFull() const { return strong_.HashFull(); }
 
     // The turn clock: Elapsed is the hundredths since StartTurnClock as of
     // the last MeasureElapsed.

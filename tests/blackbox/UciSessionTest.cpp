@@ -39,7 +39,7 @@ std::vector<std::string> UciReply(const std::string& input, const std::string& c
 const std::vector<std::string> Handshake{
     "id name Tarvolen 2.0",
     "id author Rell Quon",
-    "option name Hash type spin default 8 min 4 max 64",
+    "option name Hash type spin default 8 min 1 max 33554432",
     "option name Clear Hash type button",
     "option name OwnBook type check default true",
     "option name Ponder type check default false",
@@ -76,7 +76,7 @@ TEST(UciSession, HandshakeThenNothingButProtocolLines) {
 TEST(UciSession, ConfiguredSettingsAreTheOptionDefaults) {
     const auto lines = UciReply("uci\nquit\n", "ht 16\nspe 1\nvar 1\nsea 1\n");
     ASSERT_EQ(lines.size(), Handshake.size());
-    EXPECT_EQ(lines[2], "option name Hash type spin default 16 min 4 max 64");
+    EXPECT_EQ(lines[2], "option name Hash type spin default 16 min 1 max 33554432");
     EXPECT_EQ(lines[6], "option name Style type combo default Speculative var Normal var Speculative var Very speculative");
     EXPECT_EQ(lines[7], "option name Vary Moves type check default true");
     EXPECT_EQ(lines[8], "option name Search type combo default Strong var Classic var Strong");
@@ -132,7 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Control characters of the input are not echoed.
         RefusalCase{"ControlCharacters", "fly\x01\x7f away", "info string unknown command: fly?? away"},
         RefusalCase{"UnknownOption", "setoption name Contempt value 20", "info string unknown option: Contempt"},
-        RefusalCase{"BadHashValue", "setoption name Hash value lots", "info string refused Hash value: lots"},
+        RefusalCase{"BadHashValue", "setoption name Hash value lots",
+                    "info string refused Hash value: lots (1 to 33554432 MB)"},
+        RefusalCase{"HashZero", "setoption name Hash value 0", "info string refused Hash value: 0 (1 to 33554432 MB)"},
+        RefusalCase{"HashBeyondTheRange", "setoption name Hash value 99999999",
+                    "info string refused Hash value: 99999999 (1 to 33554432 MB)"},
+        RefusalCase{"HashBeyondTheMemory", "setoption name Hash value 33554432",
+                    "info string Hash 33554432 MB is more than this machine's memory allows; the table keeps its size"},
         RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

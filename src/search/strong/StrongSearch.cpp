@@ -8,14 +8,21 @@
 namespace tarvolen::strong {
 
 namespace {
+// The table's size until one is set.
+constexpr std::size_t DefaultTableMegabytes = 16;
 // However short of time, the move has seen this many complete iterations
 // unless the hard limit ends the turn first.
 constexpr int FloorDepth = 4;
 }  // namespace
 
-StrongSearch::StrongSearch(const Position& game, HashTable& hash, EvalState& eval, const SearchOptions& options,
-                           TurnTimer& timer)
-    : game_(game), options_(options), timer_(timer), main_(hash, eval, options, *this) {}
+StrongSearch::StrongSearch(const Position& game, EvalState& eval, const SearchOptions& options, TurnTimer& timer)
+    : game_(game), options_(options), timer_(timer), main_(table_, eval, options, *this) {}
+
+void StrongSearch::ClearTable() {
+    if (!tableUsed_) return;
+    table_.Clear(1);
+    tableUsed_ = false;
+}
 
 void StrongSearch::StartTurn(std::int16_t staticRootScore) {
     staticRootScore_ = staticRootScore;
@@ -33,6 +40,10 @@ void StrongSearch::RunSlice() {
     // The root list is taken when the first slice runs: the front end may
     // still narrow it after the root is prepared.
     if (!rootCopied_) {
+        if (!table_.Allocated() && table_.Resize(DefaultTableMegabytes) != TranspositionTable::Resized::Done)
+            table_.Resize(TranspositionTable::MinMegabytes);
+        table_.NewSearch();
+        tableUsed_ = true;
         main_.StartTurn(game_, staticRootScore_);
         rootCopied_ = true;
     }

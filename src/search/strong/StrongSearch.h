@@ -7,26 +7,33 @@
 #include <cstdint>
 
 #include "eval/EvalState.h"
-#include "hash/HashTable.h"
 #include "position/Position.h"
 #include "search/SearchOptions.h"
 #include "search/SearchReport.h"
 #include "search/TimeBudget.h"
 #include "search/TurnSearch.h"
 #include "search/TurnTimer.h"
+#include "search/strong/TranspositionTable.h"
 #include "search/strong/Worker.h"
 
 namespace tarvolen::strong {
 
 class StrongSearch final : public TurnSearch, private WorkerHost {
 public:
-    StrongSearch(const Position& game, HashTable& hash, EvalState& eval, const SearchOptions& options,
-                 TurnTimer& timer);
+    StrongSearch(const Position& game, EvalState& eval, const SearchOptions& options, TurnTimer& timer);
     StrongSearch(const StrongSearch&) = delete;
     StrongSearch& operator=(const StrongSearch&) = delete;
 
     void SetReporter(SearchReporter* reporter) { reporter_ = reporter; }
     void SetInterrupt(SearchInterrupt* interrupt) { interrupt_ = interrupt; }
+
+    // The table's size in megabytes: allocated at once, empty; on failure
+    // the table stays as it was.
+    TranspositionTable::Resized SetTableMegabytes(std::size_t megabytes) { return table_.Resize(megabytes); }
+    std::size_t TableMegabytes() const { return table_.Megabytes(); }
+    // The table emptied (a new game, a new position, a takeback).
+    void ClearTable();
+    int HashFull() const { return table_.HashFull(); }
 
     void Forget() override { main_.Forget(); }
     void StartTurn(std::int16_t staticRootScore) override;
@@ -47,6 +54,8 @@ private:
     TurnTimer& timer_;
     SearchReporter* reporter_ = nullptr;
     SearchInterrupt* interrupt_ = nullptr;
+    TranspositionTable table_;
+    bool tableUsed_ = false;   // written since it was last emptied
     Worker main_;
     TurnBudget budget_;
 

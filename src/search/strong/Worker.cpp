@@ -59,10 +59,26 @@ int Reduction(int depth, int moveNumber) {
 
 constexpr int SideIndex(Side s) { return s == Side::Top ? 0 : 1; }
 
+// The table keeps a mate score relative to the position it belongs to: as
+// many plies from it as the mate lies, wherever on a path it is found.
+int ScoreToTable(int score, int ply) {
+    if (score > MateScoreBound) return score + ply;
+    if (score < -MateScoreBound) return score - ply;
+    return score;
+}
+int ScoreFromTable(int stored, int ply) {
+    if (stored > MateScoreBound) return stored - ply;
+    if (stored < -MateScoreBound) return stored + ply;
+    return stored;
+}
+
+// The static score of a node in check, which has none, as the table keeps it.
+constexpr int NoStaticEval = -InfiniteScore;
+
 }  // namespace
 
-Worker::Worker(HashTable& hash, EvalState& eval, const SearchOptions& options, WorkerHost& host)
-    : hash_(hash), eval_(eval), options_(options), host_(host) {}
+Worker::Worker(TranspositionTable& table, EvalState& eval, const SearchOptions& options, WorkerHost& host)
+    : table_(table), eval_(eval), options_(options), host_(host) {}
 
 void Worker::StartTurn(const Position& game, int staticRootScore) {
     pos_ = game;
@@ -192,11 +208,14 @@ void Worker::CopyLine(int ply, const LineMove& move) {
     lineLength_[ply] = std::max(end, ply + 1);
 }
 
-template <Side S>
-void Worker::Store(int ply, MovePair move, int depth, int type, int score) {
-    StoreHash(hash_, keys_.Key(ply), keys_.Lock(ply), keys_.Check(ply), move.from, move.to,
-              static_cast<std::uint8_t>(std::clamp(depth, 0, 63)), static_cast<std::uint8_t>(type),
-              static_cast<std::int16_t>(TopView<S>(score)), static_cast<std::uint8_t>(ply));
+void Worker::Store(int ply, MovePair move, int depth, Bound bound, int score, int staticEval) {
+    TableEntry entry;
+    entry.move = MovePair{TableSquare(move.from, pos_.Flipped), TableSquare(move.to, pos_.Flipped)};
+    entry.score = ScoreToTable(score, ply);
+    entry.staticEval = staticEval;
+    entry.depth = depth;
+    entry.bound = bound;
+    table_.Store(keys_.Key(ply), entry);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,7 +303,7 @@ int Worker::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool al
     if (CountNode(ply, false)) return 0;
     if (ply >= DeepestPly) return StaticEval<S>(ply);
 
-    keys_.Arrive<S>(pos, ply, hash_.HashEntries);
+    keys_.Arrive<S>(pos, ply, playedPiece_[ply - 1] == Empty ? NoMove : played_[ply - 1]);
     if (keys_.IsDraw<S>(pos, ply)) return 0;
 
     // Mate-distance pruning: no line from here beats a mate already found
@@ -295,21 +314,23 @@ int Worker::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool al
         if (alpha >= beta) return alpha;
     }
 
-    const HashEntryView entry = LookUpHash(hash_, keys_.Key(ply), keys_.Lock(ply), keys_.Check(ply), ply);
-    const MovePair tableMove = entry.found ? entry.move : NoMove;
-    if (!pvNode && On(TableCuts) && entry.found && entry.depth >= depth && entry.score != 0 &&
-        entry.type != HashTypeNoBound) {
-        const int v = TopView<S>(entry.score);
-        const bool settles = entry.type == HashTypeExact || (entry.type == HashTypeFailHigh && v >= beta) ||
-                             (entry.type == HashTypeFailLow && v <= alpha);
-        // The stored move must fit this position: a lock shared by another
-        // position would otherwise cut it.
-        if (settles && IsValidMove<S>(pos, entry.move.from, entry.move.to) != 0) return v;
+    TableEntry entry;
+    const bool found = table_.Probe(keys_.Key(ply), entry);
+    const MovePair tableMove =
+        found ? MovePair{TableSquare(entry.move.from, pos.Flipped), TableSquare(entry.move.to, pos.Flipped)} : NoMove;
+    // (A draw by repetition depends on the path, so a stored 0 cuts nothing.)
+    if (!pvNode && On(TableCuts) && found && entry.depth >= depth && entry.score != 0 && entry.bound != Bound::None) {
+        const int v = ScoreFromTable(entry.score, ply);
+        const bool settles = entry.bound == Bound::Exact || (entry.bound == Bound::Lower && v >= beta) ||
+                             (entry.bound == Bound::Upper && v <= alpha);
+        if (settles) return v;
     }
 
     const bool inCheck = OwnInCheck<S>(pos, ply) != 0;
     const bool selective = options_.SelectiveSearch;
-    const int staticEval = inCheck ? -InfiniteScore : StaticEval<S>(ply);
+    const int staticEval = inCheck                                  ? -InfiniteScore
+                           : found && entry.staticEval != NoStaticEval ? entry.staticEval
+                                                                      : StaticEval<S>(ply);
     staticEval_[ply] = staticEval;
     // The side to move stands better than two plies ago: its threats are
     // real, so prune less.
@@ -345,7 +366,7 @@ int Worker::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool al
 
     // Without a move from the table this node was never searched well:
     // search it a ply shallower, which costs little and fills the table.
-    if (On(IterativeReduction) && depth >= IterativeReductionDepth && !entry.found) depth -= 1;
+    if (On(IterativeReduction) && depth >= IterativeReductionDepth && !found) depth -= 1;
 
     SavePosition(pos, static_cast<std::uint8_t>(ply));
     OrderingInputs ordering;
@@ -446,8 +467,8 @@ int Worker::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool al
     }
 
     if (legal == 0) return inCheck ? MatedAt<S>(ply) : 0;
-    const int type = best >= beta ? HashTypeFailHigh : (best > alphaAtStart ? HashTypeExact : HashTypeFailLow);
-    Store<S>(ply, bestMove, depth, type, best);
+    const Bound bound = best >= beta ? Bound::Lower : (best > alphaAtStart ? Bound::Exact : Bound::Upper);
+    Store(ply, bestMove, depth, bound, best, inCheck ? NoStaticEval : staticEval);
     return best;
 }
 
@@ -531,7 +552,7 @@ bool Worker::RunIteration(int depth) {
     pollMask_ = options_.SpeedLimitMode != SpeedLimitOff ? LimitedSpeedPollMask : PollMask;
     SetUpRoot();
     shortTests_ = pos.BottomInCheck[1] == 0;
-    keys_.SetRoot(pos, hash_.HashEntries);
+    keys_.SetRoot(pos);
     staticEval_[1] = pos.TopInCheck[1] != 0 ? -InfiniteScore : staticRootScore_;
     playedPiece_[0] = Empty;
     root_.depth = depth;

@@ -15,7 +15,7 @@
 //     its first ply of the moves that give check.
 // The worker owns its position (a copy of the game's, taken at the start of
 // a turn), its ply arrays and its history; it shares the transposition
-// table.  It asks its host every few hundred nodes whether to stop, and
+// table with the other workers.  It asks its host every few hundred nodes whether to stop, and
 // unwinds at once when told to.
 #pragma once
 
@@ -23,13 +23,13 @@
 #include <cstdint>
 
 #include "eval/EvalState.h"
-#include "hash/HashTable.h"
 #include "position/Position.h"
 #include "position/Side.h"
 #include "search/SearchOptions.h"
 #include "search/SearchReport.h"
 #include "search/strong/History.h"
 #include "search/strong/KeyStack.h"
+#include "search/strong/TranspositionTable.h"
 
 namespace tarvolen::strong {
 
@@ -67,7 +67,7 @@ public:
 
 class Worker {
 public:
-    Worker(HashTable& hash, EvalState& eval, const SearchOptions& options, WorkerHost& host);
+    Worker(TranspositionTable& table, EvalState& eval, const SearchOptions& options, WorkerHost& host);
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
@@ -119,10 +119,9 @@ private:
     Continuation ContinuationAt(int ply);
     void CopyLine(int ply, const LineMove& move);
     void Report();
-    template <Side S>
-    void Store(int ply, MovePair move, int depth, int type, int score);
+    void Store(int ply, MovePair move, int depth, Bound bound, int score, int staticEval);
 
-    HashTable& hash_;
+    TranspositionTable& table_;
     EvalState& eval_;
     const SearchOptions& options_;
     WorkerHost& host_;
