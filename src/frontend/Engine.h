@@ -131,6 +131,9 @@ private:
     void SetLevel();
     void SetSearchDepth();
     void SetSearchTime();
+    // "memory N" and "cores N", for the strong search only.
+    void SetStrongMemory();
+    void SetStrongCores();
     // "undo" and "remove": the last one or two half-moves taken back.
     void TakeBack(int halfMoves);
     // Notes OutOfBook for the number of half-moves the game has now.

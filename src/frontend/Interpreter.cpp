@@ -3,7 +3,10 @@
 // logged; the main loop then tries it as a coordinate move.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "frontend/Engine.h"
 #include "position/Attacks.h"
@@ -25,6 +28,12 @@ void Engine::InterpretLine() {
         // its way when the game it belongs to has ended.  With ping the
         // interface knows which of our moves belong to the game it is in.
         out.line("feature ping=1");
+        // The strong search sizes its table and counts its threads as the
+        // interface says.
+        if (settings.Search == SearchKind::Strong) {
+            out.line("feature memory=1");
+            out.line("feature smp=1");
+        }
         out.line("feature done=1");
         front.ConsoleMode = false;
     }
@@ -52,6 +61,10 @@ void Engine::InterpretLine() {
     }
     if (line == "undo") TakeBack(1);
     if (line == "remove") TakeBack(2);
+    if (settings.Search == SearchKind::Strong) {
+        if (line.view().starts_with("memory ")) SetStrongMemory();
+        if (line.view().starts_with("cores ")) SetStrongCores();
+    }
     if (line == "hint") out.line(ShortText("Hint: ").append(front.HintMove.view()).view());
     if (line == "huh") PrintHelp();
     // Lines are handled one at a time, after the move of any search that was
@@ -60,6 +73,47 @@ void Engine::InterpretLine() {
         const std::string_view number = line.view().substr(std::min<std::size_t>(line.size(), 5));
         out.line(ShortText(number.empty() ? "pong" : "pong ").append(number).view());
     }
+}
+
+// ---------------------------------------------------------------------------
+// memory and cores: the strong search's table size in megabytes and its
+// threads.  A value it cannot take is refused and the old one kept.
+
+namespace {
+// The number after the command word, or nothing.
+std::optional<std::int64_t> ArgumentOf(std::string_view line) {
+    const std::size_t space = line.find(' ');
+    std::string_view word = line.substr(space + 1);
+    while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+    if (word.empty() || word.size() > 12) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+}  // namespace
+
+void Engine::SetStrongMemory() {
+    const std::string text(front.InputLine.view());
+    const std::optional<std::int64_t> megabytes = ArgumentOf(text);
+    if (!megabytes || *megabytes < 1 || static_cast<std::uint64_t>(*megabytes) > strong::TranspositionTable::MaxMegabytes) {
+        out.line("Error (bad argument): " + text);
+        return;
+    }
+    if (driver.SetStrongTableMegabytes(static_cast<std::size_t>(*megabytes)) != strong::TranspositionTable::Resized::Done)
+        out.line("Error (not enough memory): " + text);
+}
+
+void Engine::SetStrongCores() {
+    const std::string text(front.InputLine.view());
+    const std::optional<std::int64_t> cores = ArgumentOf(text);
+    if (!cores || *cores < 1 || *cores > strong::StrongSearch::MaxThreads) {
+        out.line("Error (bad argument): " + text);
+        return;
+    }
+    if (!driver.SetStrongThreads(static_cast<int>(*cores))) out.line("Error (not enough memory): " + text);
 }
 
 // ---------------------------------------------------------------------------

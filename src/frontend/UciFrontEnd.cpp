@@ -210,6 +210,8 @@ void UciFrontEnd::Identify() {
     const int megabytes = (settings_.HashEntries + PawnTableEntries) / EntriesPerMegabyte;
     console_.writeLine("option name Hash type spin default " + std::to_string(megabytes) + " min 1 max " +
                        std::to_string(strong::TranspositionTable::MaxMegabytes));
+    console_.writeLine("option name Threads type spin default " + std::to_string(driver_.StrongThreads()) +
+                       " min 1 max " + std::to_string(strong::StrongSearch::MaxThreads));
     console_.writeLine("option name Clear Hash type button");
     console_.writeLine("option name OwnBook type check default true");
     console_.writeLine("option name Ponder type check default false");
@@ -318,6 +320,16 @@ void UciFrontEnd::SetOption(std::string_view rest) {
         }
         settings_.HashEntries = entries;
         game_.SetKeyTableSize(entries);
+    } else if (SameWords(name, "Threads")) {
+        // The strong search's threads; the classic search always uses one.
+        const std::optional<std::int64_t> threads = Number(value);
+        if (!threads || *threads < 1 || *threads > strong::StrongSearch::MaxThreads) {
+            Say("refused Threads value: " + value + " (1 to " + std::to_string(strong::StrongSearch::MaxThreads) + ")");
+            return;
+        }
+        if (!driver_.SetStrongThreads(static_cast<int>(*threads)))
+            Say("not enough memory for " + std::to_string(*threads) + " threads; the search keeps " +
+                std::to_string(driver_.StrongThreads()));
     } else if (SameWords(name, "Clear Hash")) {
         driver_.ClearTables();
     } else if (SameWords(name, "OwnBook") || SameWords(name, "Ponder") || SameWords(name, "Vary Moves")) {

@@ -54,6 +54,10 @@ public:
         return strong_.SetTableMegabytes(megabytes);
     }
     std::size_t StrongTableMegabytes() const { return strong_.TableMegabytes(); }
+    // The strong search's threads, 1 to strong::StrongSearch::MaxThreads;
+    // false (and the old count kept) when a helper's memory cannot be had.
+    bool SetStrongThreads(int threads) { return strong_.SetThreads(threads); }
+    int StrongThreads() const { return strong_.Threads(); }
     int StrongHashFull() const { return strong_.HashFull(); }
 
     // The turn clock: Elapsed is the hundredths since StartTurnClock as of

@@ -40,6 +40,7 @@ const std::vector<std::string> Handshake{
     "id name Tarvolen 2.0",
     "id author Rell Quon",
     "option name Hash type spin default 8 min 1 max 33554432",
+    "option name Threads type spin default 1 min 1 max 1024",
     "option name Clear Hash type button",
     "option name OwnBook type check default true",
     "option name Ponder type check default false",
@@ -77,9 +78,9 @@ TEST(UciSession, ConfiguredSettingsAreTheOptionDefaults) {
     const auto lines = UciReply("uci\nquit\n", "ht 16\nspe 1\nvar 1\nsea 1\n");
     ASSERT_EQ(lines.size(), Handshake.size());
     EXPECT_EQ(lines[2], "option name Hash type spin default 16 min 1 max 33554432");
-    EXPECT_EQ(lines[6], "option name Style type combo default Speculative var Normal var Speculative var Very speculative");
-    EXPECT_EQ(lines[7], "option name Vary Moves type check default true");
-    EXPECT_EQ(lines[8], "option name Search type combo default Strong var Classic var Strong");
+    EXPECT_EQ(lines[7], "option name Style type combo default Speculative var Normal var Speculative var Very speculative");
+    EXPECT_EQ(lines[8], "option name Vary Moves type check default true");
+    EXPECT_EQ(lines[9], "option name Search type combo default Strong var Classic var Strong");
 }
 
 struct RefusalCase {
@@ -139,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "info string refused Hash value: 99999999 (1 to 33554432 MB)"},
         RefusalCase{"HashBeyondTheMemory", "setoption name Hash value 33554432",
                     "info string Hash 33554432 MB is more than this machine's memory allows; the table keeps its size"},
+        RefusalCase{"ThreadsZero", "setoption name Threads value 0", "info string refused Threads value: 0 (1 to 1024)"},
+        RefusalCase{"ThreadsBeyondTheRange", "setoption name Threads value 100000",
+                    "info string refused Threads value: 100000 (1 to 1024)"},
         RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

@@ -15,16 +15,99 @@ constexpr std::size_t DefaultTableMegabytes = 16;
 constexpr int FloorDepth = 4;
 }  // namespace
 
+// A helper: a worker with its own evaluation state on a thread of its own.
+struct StrongSearch::Helper final : WorkerHost {
+    Helper(TranspositionTable& table, const SearchOptions& options, const std::atomic<bool>& stop, int index)
+        : worker(table, eval, options, *this), stop_(stop), index_(index) {
+        worker.SetRootShift(index);
+    }
+    bool StopNow() override { return stop_.load(std::memory_order_relaxed); }
+    void RootChanged() override {}
+    // Deepens until told to stop: the odd helpers a ply ahead of the even.
+    void Run() {
+        for (int depth = 1 + index_ % 2; depth <= MaxIterationDepth && !StopNow(); ++depth) worker.RunIteration(depth);
+    }
+
+    EvalState eval;
+    Worker worker;
+    std::thread thread;
+
+private:
+    const std::atomic<bool>& stop_;
+    int index_;
+};
+
 StrongSearch::StrongSearch(const Position& game, EvalState& eval, const SearchOptions& options, TurnTimer& timer)
-    : game_(game), options_(options), timer_(timer), main_(table_, eval, options, *this) {}
+    : game_(game), eval_(eval), options_(options), timer_(timer), main_(table_, eval, options, *this) {}
+
+StrongSearch::~StrongSearch() { StopHelpers(); }
+
+bool StrongSearch::SetThreads(int threads) {
+    if (threads < 1 || threads > MaxThreads) return false;
+    StopHelpers();
+    std::vector<std::unique_ptr<Helper>> helpers;
+    helpers.reserve(static_cast<std::size_t>(threads - 1));
+    for (int i = 1; i < threads; ++i) {
+        auto helper = std::make_unique<Helper>(table_, options_, helpersStop_, i);
+        if (!helper->eval.Pawns.allocate()) return false;
+        helpers.push_back(std::move(helper));
+    }
+    helpers_ = std::move(helpers);
+    return true;
+}
+
+void StrongSearch::StartHelpers() {
+    helpersStop_.store(false, std::memory_order_relaxed);
+    for (auto& helper : helpers_) {
+        helper->eval.VaryBonus = eval_.VaryBonus;
+        helper->worker.StartTurn(game_, staticRootScore_);
+    }
+    for (auto& helper : helpers_) helper->thread = std::thread([h = helper.get()] { h->Run(); });
+    helpersRunning_ = !helpers_.empty();
+}
+
+void StrongSearch::StopHelpers() {
+    if (!helpersRunning_) return;
+    helpersStop_.store(true, std::memory_order_relaxed);
+    for (auto& helper : helpers_)
+        if (helper->thread.joinable()) helper->thread.join();
+    helpersRunning_ = false;
+}
+
+void StrongSearch::Forget() {
+    StopHelpers();
+    main_.Forget();
+    for (auto& helper : helpers_) {
+        helper->worker.Forget();
+        helper->eval.Pawns.clear();
+    }
+}
+
+void StrongSearch::EndTurn() {
+    StopHelpers();
+    main_.ResetCounts();
+    for (auto& helper : helpers_) helper->worker.ResetCounts();
+}
+
+TranspositionTable::Resized StrongSearch::SetTableMegabytes(std::size_t megabytes) {
+    StopHelpers();
+    const TranspositionTable::Resized result = table_.Resize(megabytes);
+    if (result == TranspositionTable::Resized::Done) {
+        table_.Clear(Threads());
+        tableUsed_ = false;
+    }
+    return result;
+}
 
 void StrongSearch::ClearTable() {
+    StopHelpers();
     if (!tableUsed_) return;
-    table_.Clear(1);
+    table_.Clear(Threads());
     tableUsed_ = false;
 }
 
 void StrongSearch::StartTurn(std::int16_t staticRootScore) {
+    StopHelpers();
     staticRootScore_ = staticRootScore;
     depth_ = 1;
     rootCopied_ = false;
@@ -40,21 +123,27 @@ void StrongSearch::RunSlice() {
     // The root list is taken when the first slice runs: the front end may
     // still narrow it after the root is prepared.
     if (!rootCopied_) {
-        if (!table_.Allocated() && table_.Resize(DefaultTableMegabytes) != TranspositionTable::Resized::Done)
-            table_.Resize(TranspositionTable::MinMegabytes);
+        if (!table_.Allocated() && SetTableMegabytes(DefaultTableMegabytes) != TranspositionTable::Resized::Done)
+            SetTableMegabytes(TranspositionTable::MinMegabytes);
         table_.NewSearch();
         tableUsed_ = true;
         main_.StartTurn(game_, staticRootScore_);
         rootCopied_ = true;
+        StartHelpers();
     }
     iterationComplete_ = main_.RunIteration(depth_);
 }
 
 TurnSummary StrongSearch::Summary() const {
     const RootResult& root = main_.Root();
-    return TurnSummary{static_cast<std::int16_t>(rootCopied_ ? root.score : staticRootScore_),
-                       static_cast<std::uint8_t>(depth_), main_.Nodes(), main_.QuiescenceNodes(),
-                       static_cast<std::uint8_t>(main_.MaxPly())};
+    TurnSummary summary{static_cast<std::int16_t>(rootCopied_ ? root.score : staticRootScore_),
+                        static_cast<std::uint8_t>(depth_), main_.Nodes(), main_.QuiescenceNodes(),
+                        static_cast<std::uint8_t>(main_.MaxPly())};
+    for (const auto& helper : helpers_) {
+        summary.nodes += helper->worker.Nodes();
+        summary.quiescenceNodes += helper->worker.QuiescenceNodes();
+    }
+    return summary;
 }
 
 bool StrongSearch::Checkpoint(const TimeControl& time, std::int16_t) {
@@ -65,7 +154,9 @@ bool StrongSearch::Checkpoint(const TimeControl& time, std::int16_t) {
     if (iterationComplete_) EndIteration(time);
     timer_.Measure();
     const bool outOfTime = depth_ > 1 && budget_.OutOfTime(timer_.ElapsedMilliseconds());
-    return outOfTime || depth_ > MaxIterationDepth || stop_;
+    const bool over = outOfTime || depth_ > MaxIterationDepth || stop_;
+    if (over) StopHelpers();
+    return over;
 }
 
 void StrongSearch::EndIteration(const TimeControl& time) {
@@ -118,7 +209,7 @@ void StrongSearch::RootChanged() {
     record.failedHigh = root.score >= root.windowHigh;
     record.failedLow = root.score <= root.windowLow;
     record.elapsed = timer_.Elapsed();
-    record.nodes = main_.Nodes();
+    record.nodes = Summary().nodes;
     record.best = main_.BestMove();
     // The root line holds the best move at ply 1 and the moves after it.
     const int length = root.lineLength > 2 ? root.lineLength - 2 : 0;

@@ -2,9 +2,22 @@
 // worker (Worker.h), with its own clock (TimeBudget.h) and stop rules.  It
 // reads the game position only to copy it at the start of a turn; the
 // worker searches its own copy.
+//
+// With more than one thread, helper workers search the same root at the
+// same time on threads of their own, each with its own position, history
+// and evaluation state, sharing only the transposition table: the "lazy"
+// parallel search.  They differ from the main worker in the depths they
+// start from and the order of their root moves, so that they fill the table
+// with what the main worker will want next.  The main worker alone decides,
+// reports and keeps the clock; the helpers stop when its turn ends.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "eval/EvalState.h"
 #include "position/Position.h"
@@ -23,33 +36,48 @@ public:
     StrongSearch(const Position& game, EvalState& eval, const SearchOptions& options, TurnTimer& timer);
     StrongSearch(const StrongSearch&) = delete;
     StrongSearch& operator=(const StrongSearch&) = delete;
+    ~StrongSearch() override;
+
+    // The threads that search, 1 to MaxThreads.  False (and the old count
+    // kept) when a helper's memory cannot be had.
+    static constexpr int MaxThreads = 1024;
+    bool SetThreads(int threads);
+    int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
 
     void SetReporter(SearchReporter* reporter) { reporter_ = reporter; }
     void SetInterrupt(SearchInterrupt* interrupt) { interrupt_ = interrupt; }
 
-    // The table's size in megabytes: allocated at once, empty; on failure
-    // the table stays as it was.
-    TranspositionTable::Resized SetTableMegabytes(std::size_t megabytes) { return table_.Resize(megabytes); }
+    // The table's size in megabytes: allocated at once and cleared by all
+    // the threads (which also brings its pages in now rather than one by
+    // one during the first searches); on failure the table stays as it was.
+    TranspositionTable::Resized SetTableMegabytes(std::size_t megabytes);
     std::size_t TableMegabytes() const { return table_.Megabytes(); }
     // The table emptied (a new game, a new position, a takeback).
     void ClearTable();
     int HashFull() const { return table_.HashFull(); }
 
-    void Forget() override { main_.Forget(); }
+    void Forget() override;
     void StartTurn(std::int16_t staticRootScore) override;
     void RunSlice() override;
     bool Checkpoint(const TimeControl& time, std::int16_t engineMoveCount) override;
     LineMove BestMove() const override { return main_.BestMove(); }
     TurnSummary Summary() const override;
-    void EndTurn() override { main_.ResetCounts(); }
+    void EndTurn() override;
 
 private:
+    struct Helper;
+    // Starts the helpers on this turn's root, and stops them (waiting for
+    // each thread to end).
+    void StartHelpers();
+    void StopHelpers();
+
     bool StopNow() override;
     void RootChanged() override;
     // The end of a complete iteration: the stop rules, then the next depth.
     void EndIteration(const TimeControl& time);
 
     const Position& game_;
+    EvalState& eval_;
     const SearchOptions& options_;
     TurnTimer& timer_;
     SearchReporter* reporter_ = nullptr;
@@ -57,6 +85,9 @@ private:
     TranspositionTable table_;
     bool tableUsed_ = false;   // written since it was last emptied
     Worker main_;
+    std::vector<std::unique_ptr<Helper>> helpers_;
+    std::atomic<bool> helpersStop_{false};
+    bool helpersRunning_ = false;
     TurnBudget budget_;
 
     int depth_ = 1;            // the iteration under way

@@ -89,12 +89,16 @@ void Worker::StartTurn(const Position& game, int staticRootScore) {
     reported_ = Reported{};
     history_.StartTurn();
     ResetCounts();
+    const int count = RootMoveCount();
+    if (rootShift_ > 0 && count > 2)
+        for (int k = 0; k < rootShift_ % (count - 1); ++k)
+            for (int i = 1; i + 1 < count; ++i) SwapListMoves(pos_.Moves, 1, i, i + 1);
 }
 
 void Worker::ResetCounts() {
-    nodes_ = 0;
-    quiescenceNodes_ = 0;
-    maxPly_ = 0;
+    nodes_.store(0, std::memory_order_relaxed);
+    quiescenceNodes_.store(0, std::memory_order_relaxed);
+    maxPly_.store(0, std::memory_order_relaxed);
 }
 
 LineMove Worker::BestMove() const {
@@ -106,10 +110,13 @@ LineMove Worker::BestMove() const {
 // Nodes
 
 bool Worker::CountNode(int ply, bool quiescence) {
-    nodes_ += 1;
-    if (quiescence) quiescenceNodes_ += 1;
-    if (ply > maxPly_) maxPly_ = ply;
-    if ((nodes_ & pollMask_) == 0 && host_.StopNow()) aborted_ = true;
+    // Only this worker writes its counts: a plain load and store, atomic
+    // only so that others may read them.
+    const std::uint64_t nodes = nodes_.load(std::memory_order_relaxed) + 1;
+    nodes_.store(nodes, std::memory_order_relaxed);
+    if (quiescence) quiescenceNodes_.store(quiescenceNodes_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (ply > maxPly_.load(std::memory_order_relaxed)) maxPly_.store(ply, std::memory_order_relaxed);
+    if ((nodes & pollMask_) == 0 && host_.StopNow()) aborted_ = true;
     return aborted_;
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "eval/EvalState.h"
@@ -90,9 +91,15 @@ public:
     LineMove BestMove() const;
     int RootMoveCount() const { return pos_.LastMoveIndex[1] == NoMoves ? 0 : pos_.LastMoveIndex[1] + 1; }
 
-    std::uint64_t Nodes() const { return nodes_; }
-    std::uint64_t QuiescenceNodes() const { return quiescenceNodes_; }
-    int MaxPly() const { return maxPly_; }
+    // The counts of this turn; other threads may read them while the worker
+    // searches (only the worker writes them).
+    std::uint64_t Nodes() const { return nodes_.load(std::memory_order_relaxed); }
+    std::uint64_t QuiescenceNodes() const { return quiescenceNodes_.load(std::memory_order_relaxed); }
+    int MaxPly() const { return maxPly_.load(std::memory_order_relaxed); }
+
+    // A helper's difference from the main worker: its root moves after the
+    // first are tried in another order (rotated by 'shift' places).
+    void SetRootShift(int shift) { rootShift_ = shift; }
 
 private:
     template <Side S>
@@ -135,9 +142,10 @@ private:
     std::uint64_t pollMask_ = 0;
     int lastScore_ = 0;       // the last complete iteration's score
     int staticRootScore_ = 0;
-    std::uint64_t nodes_ = 0;
-    std::uint64_t quiescenceNodes_ = 0;
-    int maxPly_ = 0;
+    std::atomic<std::uint64_t> nodes_{0};
+    std::atomic<std::uint64_t> quiescenceNodes_{0};
+    std::atomic<int> maxPly_{0};
+    int rootShift_ = 0;
 
     // Per ply: the static score (-InfiniteScore where the side to move was
     // in check), and the move that led to the next ply with its man (Empty

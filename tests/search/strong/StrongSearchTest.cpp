@@ -25,6 +25,35 @@ TEST(StrongSearch, FindsMatesWithTheirScores) {
     }
 }
 
+// Helper threads share the table and stop with the main worker: the mates
+// are found with their scores, the turn ends at its depth.
+TEST(StrongSearch, FindsMatesOnTwoThreads) {
+    for (const MateCase& c : MateCases) {
+        TestEngine t;
+        Engine& e = t.started();
+        e.settings.Search = SearchKind::Strong;
+        ASSERT_TRUE(e.driver.SetStrongThreads(2));
+        EXPECT_EQ(e.driver.StrongThreads(), 2);
+        t.command("xboard");
+        t.command(std::string("setboard ") + c.fen);
+        t.command("sd " + std::to_string(2 * c.movesToMate + 1));
+        t.command("go");
+        e.driver.StartTurnClock();
+        ASSERT_TRUE(e.driver.PrepareRoot());
+        do {
+            e.driver.RunSlice();
+        } while (!e.driver.Checkpoint(false, e.time, e.game.EngineMoveCount()));
+        EXPECT_EQ(e.driver.Summary().score, 32000 - 2 * c.movesToMate) << c.fen;
+        e.driver.EndTurn(false);
+        EXPECT_FALSE(e.driver.TurnInProgress());
+    }
+    TestEngine t;
+    Engine& e = t.started();
+    EXPECT_FALSE(e.driver.SetStrongThreads(0));
+    EXPECT_FALSE(e.driver.SetStrongThreads(100000));
+    EXPECT_EQ(e.driver.StrongThreads(), 1);
+}
+
 TEST(StrongSearch, TwoFreshEnginesAgreeNodeForNode) {
     const char* const fens[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",

@@ -1,0 +1,91 @@
+// The strong search through the real binary: its threads and its table as
+// UCI and xboard set them, searches on two threads, and commands answered
+// and the program ended cleanly while those threads think.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/Session.h"
+#include "support/TempDir.h"
+
+namespace tarvolen::testing {
+namespace {
+
+SessionResult RunWith(const std::string& input, const std::string& config = "") {
+    TempDir dir;
+    if (!config.empty()) dir.write("TConfig.txt", config);
+    return RunSession(dir.str(), input);
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+const std::string TwoThreads =
+    "uci\nsetoption name Search value Strong\nsetoption name Threads value 2\nsetoption name Hash value 32\n";
+
+TEST(StrongSession, TwoThreadsSearchToADepthAndAnswerWhileThinking) {
+    const SessionResult r = RunWith(TwoThreads +
+                                "position fen r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 0 1\n"
+                                "go depth 9\nisready\nposition startpos moves e2e4\ngo infinite\nisready\nstop\n"
+                                "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 6\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(CountStarting(r.lines, "bestmove "), 3);
+    EXPECT_EQ(CountStarting(r.lines, "readyok"), 2);
+    EXPECT_TRUE(Has(r.lines, "info depth 9 seldepth") || CountStarting(r.lines, "info depth 9 ") > 0);
+    // The mate in one, found on two threads.
+    EXPECT_EQ(r.lines.back(), "bestmove a1a8");
+}
+
+// With two threads and a table of 4 GB.
+TEST(StrongSession, QuitAndTheEndOfInputDuringASearchEndTheProgram) {
+    for (const char* end : {"quit\n", ""}) {
+        const SessionResult r = RunWith("uci\nsetoption name Search value Strong\nsetoption name Threads value 2\n"
+                                        "setoption name Hash value 4096\nposition startpos moves e2e4\ngo infinite\n" +
+                                        std::string(end));
+        EXPECT_EQ(r.exitCode, 0) << end;
+        EXPECT_EQ(CountStarting(r.lines, "bestmove "), 1) << end;
+        EXPECT_TRUE(r.errors.empty()) << r.errors;
+    }
+}
+
+TEST(StrongSession, XboardSizesTheTableAndCountsTheCores) {
+    const SessionResult r = RunWith("xboard\nprotover 2\nmemory 64\ncores 2\nmemory 0\nmemory 99999999999\ncores 0\n"
+                                "cores many\nsd 6\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo\nquit\n",
+                                "sea 1\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(Has(r.lines, "feature memory=1"));
+    EXPECT_TRUE(Has(r.lines, "feature smp=1"));
+    EXPECT_TRUE(Has(r.lines, "Error (bad argument): memory 0"));
+    EXPECT_TRUE(Has(r.lines, "Error (bad argument): memory 99999999999"));
+    EXPECT_TRUE(Has(r.lines, "Error (bad argument): cores 0"));
+    EXPECT_TRUE(Has(r.lines, "Error (bad argument): cores many"));
+    EXPECT_EQ(CountStarting(r.lines, "Error"), 4);
+    EXPECT_TRUE(Has(r.lines, "move a1a8"));
+}
+
+TEST(StrongSession, XboardBeyondTheMemoryKeepsTheTable) {
+    const SessionResult r = RunWith("xboard\nmemory 30000000\nsd 4\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo\nquit\n",
+                                "sea 1\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(Has(r.lines, "Error (not enough memory): memory 30000000"));
+    EXPECT_TRUE(Has(r.lines, "move a1a8"));
+}
+
+TEST(StrongSession, ClassicXboardKnowsNothingOfMemoryAndCores) {
+    const SessionResult r = RunWith("xboard\nmemory 64\ncores 2\nquit\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(Has(r.lines, "feature memory=1"));
+    EXPECT_FALSE(Has(r.lines, "feature smp=1"));
+    EXPECT_EQ(CountStarting(r.lines, "Error"), 0);
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
