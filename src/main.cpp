@@ -15,6 +15,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Console.h"
 #include "runtime/Files.h"
+#include "runtime/InputThread.h"
 #include "runtime/Random.h"
 #include "search/SearchDriver.h"
 
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
-    StdConsole console;
+    // Standard input is read on a thread of its own, so that commands
+    // reach a thinking engine as they arrive.
+    ThreadedStdConsole console;
     SystemClock clock;
     LinearRandom random;
 
