@@ -134,6 +134,15 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
             out.line("Settings changed: Strong search is turned on.");
         }
     }
+    if (HasKey(line, "thr")) {
+        // The strong search's threads, 1 to 1024.
+        out.line(line.view());
+        int threads = 0;
+        std::size_t pos = 5;
+        while (pos < 10 && line.at(pos) >= '0' && line.at(pos) <= '9') threads = threads * 10 + DigitValue(line.at(pos++));
+        if (pos > 5 && !NonBlank(line.at(pos)) && driver.SetStrongThreads(threads))
+            out.line(ShortText("Settings changed: Strong search threads: ").appendNumber(threads).view());
+    }
     if (HasKey(line, "sfo")) {
         // A developer's setting: parts of the strong search switched off.
         out.line(line.view());

@@ -79,6 +79,19 @@ TEST(StrongSession, XboardBeyondTheMemoryKeepsTheTable) {
     EXPECT_TRUE(Has(r.lines, "move a1a8"));
 }
 
+TEST(StrongSession, ConfigurationKeySetsTheThreads) {
+    const SessionResult two = RunWith("xboard\nsd 5\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo\nquit\n",
+                                      "sea 1\nthr 2\n");
+    EXPECT_EQ(two.exitCode, 0);
+    EXPECT_TRUE(Has(two.lines, "Settings changed: Strong search threads: 2"));
+    EXPECT_TRUE(Has(two.lines, "move a1a8"));
+    for (const char* bad : {"thr 0\n", "thr 5000\n", "thr x\n"}) {
+        const SessionResult r = RunWith("quit\n", std::string("sea 1\n") + bad);
+        EXPECT_EQ(r.exitCode, 0) << bad;
+        EXPECT_EQ(CountStarting(r.lines, "Settings changed: Strong search threads"), 0) << bad;
+    }
+}
+
 TEST(StrongSession, ClassicXboardKnowsNothingOfMemoryAndCores) {
     const SessionResult r = RunWith("xboard\nmemory 64\ncores 2\nquit\n");
     EXPECT_EQ(r.exitCode, 0);
