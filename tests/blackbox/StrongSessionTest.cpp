@@ -44,12 +44,19 @@ TEST(StrongSession, TwoThreadsSearchToADepthAndAnswerWhileThinking) {
     EXPECT_EQ(r.lines.back(), "bestmove a1a8");
 }
 
-// With two threads and a table of 4 GB.
+// With two threads and a table of 4 GB (256 MB under the sanitizers,
+// which check every byte cleared).
+#ifdef TARVOLEN_SANITIZED_BUILD
+constexpr const char* LargeHash = "256";
+#else
+constexpr const char* LargeHash = "4096";
+#endif
+
 TEST(StrongSession, QuitAndTheEndOfInputDuringASearchEndTheProgram) {
     for (const char* end : {"quit\n", ""}) {
-        const SessionResult r = RunWith("uci\nsetoption name Search value Strong\nsetoption name Threads value 2\n"
-                                        "setoption name Hash value 4096\nposition startpos moves e2e4\ngo infinite\n" +
-                                        std::string(end));
+        const SessionResult r = RunWith(std::string("uci\nsetoption name Search value Strong\nsetoption name Threads value 2\n"
+                                                    "setoption name Hash value ") +
+                                        LargeHash + "\nposition startpos moves e2e4\ngo infinite\n" + end);
         EXPECT_EQ(r.exitCode, 0) << end;
         EXPECT_EQ(CountStarting(r.lines, "bestmove "), 1) << end;
         EXPECT_TRUE(r.errors.empty()) << r.errors;
