@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Nodes per CPU second of the engine's searches, side by side in one run.
+
+Usage: search-speed.py [ENGINE] [--seconds 10] [--rounds 1]
+                       [--search Classic --search Strong[:Threads=2] ...]
+
+For each of the four positions of the peer table (tools/peer_table.py: the
+start position, Kiwipete, WAC.039, WAC.047) and each search named, in
+turn, ENGINE (default build/tarvolen under the repository root) is started
+afresh in UCI mode, told "setoption name Search value S" (and any
+NAME=VALUE after a colon), "position fen ...", "go movetime MS", and its
+node count from the line before "bestmove" is divided by the CPU seconds
+the process used (from /proc), so that other work on the machine counts
+less.  --rounds repeats the whole table, alternating, and the median is
+reported.  Prints a markdown table of millions of nodes per CPU second,
+with each search's ratio to the first one named.
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peer_table import POSITIONS  # noqa: E402
+
+NODES = re.compile(r"^info nodes (\d+) ")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def measure(engine, search, fen, milliseconds, cwd):
+    name, _, extra = search.partition(":")
+    options = [("Search", name)] + [tuple(o.split("=", 1)) for o in extra.split(",") if o]
+    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, cwd=cwd)
+    send = lambda line: (proc.stdin.write(line + "\n"), proc.stdin.flush())  # noqa: E731
+    send("uci")
+    for key, value in options:
+        send(f"setoption name {key} value {value}")
+    send("setoption name OwnBook value false")
+    send(f"position fen {fen}")
+    send("isready")
+    for line in proc.stdout:
+        if line.strip() == "readyok":
+            break
+    before = cpu_seconds(proc.pid)
+    send(f"go movetime {milliseconds}")
+    nodes = None
+    for line in proc.stdout:
+        m = NODES.match(line)
+        if m:
+            nodes = int(m.group(1))
+        if line.startswith("bestmove"):
+            break
+    used = cpu_seconds(proc.pid) - before
+    send("quit")
+    proc.wait(timeout=30)
+    if nodes is None or used <= 0:
+        raise RuntimeError(f"no node count from {search} on {fen}")
+    return nodes / used
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("engine", nargs="?", default=os.path.join(here, "..", "build", "tarvolen"))
+    parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--search", action="append", dest="searches")
+    args = parser.parse_args()
+    args.engine = os.path.abspath(args.engine)
+    searches = args.searches or ["Classic", "Strong"]
+    results = {(label, s): [] for label, _, _ in POSITIONS for s in searches}
+    with tempfile.TemporaryDirectory() as cwd:
+        for _ in range(args.rounds):
+            for label, _, fen in POSITIONS:
+                for s in searches:
+                    results[(label, s)].append(measure(args.engine, s, fen, int(args.seconds * 1000), cwd))
+    print("| position | " + " | ".join(searches) + " |")
+    print("|---" * (len(searches) + 1) + "|")
+    for label, _, _ in POSITIONS:
+        medians = [statistics.median(results[(label, s)]) for s in searches]
+        cells = [f"{m / 1e6:.2f}" + (f" ({m / medians[0]:.2f})" if i else "") for i, m in enumerate(medians)]
+        print(f"| {label} | " + " | ".join(cells) + " |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
