@@ -4,7 +4,7 @@ the score, the Elo difference with its 95 % error bar and every fault.
 
 Usage: engine-match.py ENGINE_A ENGINE_B [--games N] [--first N] [--tc TC]
                        [--openings FILE] [--concurrency K] [--sprt ELO0,ELO1]
-                       [--alpha A] [--beta B] [--out DIR] [--pause MS]
+                       [--alpha A] [--beta B] [--out DIR] [--pause MS] [--cores N]
        engine-match.py --report DIR [DIR ...]
 
 ENGINE is one of
@@ -25,7 +25,9 @@ Pondering is off.  The time control TC is xboard's: MOVES/TIME (40/0:30 is
 seconds a move) or TIME alone; TIME is minutes or minutes:seconds.
 
 --concurrency K runs K xboard instances side by side (each game takes about
-one core: both engines think only on their own move).  --sprt ELO0,ELO1
+one core: both engines think only on their own move).  --cores N has xboard
+offer N cores ("cores N") to engines that announce smp=1; without it xboard
+sends its own default, one.  --sprt ELO0,ELO1
 stops the match as soon as a sequential probability ratio test (logistic
 Elo, normal approximation) accepts either hypothesis at error rates --alpha
 and --beta (default 0.05 each).
@@ -361,6 +363,8 @@ def main():
     parser.add_argument("--beta", type=float, default=0.05)
     parser.add_argument("--out", help="folder for the results (default: a new one under /tmp)")
     parser.add_argument("--pause", type=int, default=1000, help="milliseconds between games")
+    parser.add_argument("--cores", type=int, default=0,
+                        help="xboard's -smpCores: the cores it offers engines that announce smp=1 (default: xboard's own)")
     args = parser.parse_args()
     if args.report:
         return report_folders(args.report)
@@ -370,6 +374,8 @@ def main():
     engines = [Engine(args.engine_a, "A"), Engine(args.engine_b, "B")]
     labels = [f"A ({args.engine_a})", f"B ({args.engine_b})"]
     tc_options, base, increment, moves = parse_tc(args.tc)
+    if args.cores > 0:
+        tc_options = [*tc_options, "-smpCores", str(args.cores)]
     if args.concurrency < 1:
         die("--concurrency must be at least 1")
     if args.games < 0:
