@@ -72,9 +72,13 @@ TEST(KeyStack, KeptKeysEqualKeysFromScratchAlongRandomGames) {
         // The search's root has the top side to move: with White to move the
         // board is turned, with Black not, so both orientations are walked.
         Game game;
+        game.NewGame();  // the board's frame as a game has it
         ASSERT_TRUE(game.SetUpPosition(fen)) << fen;
         if (!game.position().topToMove()) game.Turn();
         Position& pos = game.position();
+        CopyGameToSearch(pos);
+        pos.TopKingSquare[0] = static_cast<std::uint8_t>(FindKing<Side::Top>(pos.SearchBoard));
+        pos.BottomKingSquare[0] = static_cast<std::uint8_t>(FindKing<Side::Bottom>(pos.SearchBoard));
         SetUpRootBoard(pos);
         strong::KeyStack keys;
         keys.SetRoot(pos);
@@ -91,6 +95,7 @@ TEST(KeyStack, APositionHasOneKeyWhicheverWayTheBoardIsTurned) {
     };
     for (const char* fen : fens) {
         Game game;
+        game.NewGame();
         ASSERT_TRUE(game.SetUpPosition(fen));
         Position& pos = game.position();
         CopyGameToSearch(pos);
@@ -104,6 +109,8 @@ TEST(KeyStack, APositionHasOneKeyWhicheverWayTheBoardIsTurned) {
     // Different positions, and the same men with the other side to move,
     // have different keys.
     Game a, b;
+    a.NewGame();
+    b.NewGame();
     ASSERT_TRUE(a.SetUpPosition("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
     ASSERT_TRUE(b.SetUpPosition("4k3/8/8/8/8/8/8/4K2R b K - 0 1"));
     EXPECT_NE(a.position().PositionHistory[0].zobrist, b.position().PositionHistory[0].zobrist);
