@@ -163,6 +163,26 @@ ILLEGAL_CASES = [
 
 
 # (start, a line of moves as an engine shows it, the first illegal one or None)
+# (scores of the plies played, --resign CP,MOVES, --draw PLY,CP,MOVES, expected result or None)
+ADJUDICATION_CASES = [
+    ([50, -60, 700, -700, 800, -750], (600, 2), None, "1-0"),       # both sides agree White wins
+    ([-700, 650, -800, 900], (600, 2), None, "0-1"),                # ... and Black
+    ([700, -700, 800, 100], (600, 2), None, None),                  # the loser does not agree
+    ([700, None, 800, -750], (600, 2), None, None),                 # a move without a score
+    ([700, -700, 100000, -100000], (600, 2), None, "1-0"),          # mate scores count
+    ([0, 5, -3, 2], None, (4, 10, 2), "1/2-1/2"),
+    ([0, 5, -3, 2], None, (5, 10, 2), None),                        # too early
+    ([0, 5, -30, 2], None, (4, 10, 2), None),                       # one score too far from zero
+]
+
+INFO_SCORE_CASES = [
+    ("info depth 5 score cp -34 nodes 100 pv e2e4", -34),
+    ("info depth 9 score mate 3 pv d1h5", 100000),
+    ("info depth 9 score mate -2 pv g1f3", -100000),
+    ("info depth 9 score cp 40 lowerbound pv e2e4", None),
+    ("info depth 9 nodes 5", None),
+]
+
 LINE_CASES = [
     (START_FEN, "e2e4 e7e5 g1f3 b8c6 f1b5", None),
     (START_FEN, "e2e4 e7e5 e2e4", "e2e4"),              # a move of the side no longer to move
@@ -317,6 +337,17 @@ def self_test():
         failures += not ok
         print(f"{'ok  ' if ok else 'FAIL'} {text}")
 
+    for scores, resign, draw, expected in ADJUDICATION_CASES:
+        rules = argparse.Namespace(resign_score=resign[0] if resign else 0, resign_moves=resign[1] if resign else 0,
+                                   draw_after=draw[0] if draw else 0, draw_score=draw[1] if draw else 0,
+                                   draw_moves=draw[2] if draw else 0)
+        verdict = adjudicate(scores, len(scores), rules)
+        got = verdict[0] if verdict else None
+        check(got == expected, f"adjudication of {scores} with resign {resign}, draw {draw}: {got} "
+                               f"(expected {expected})")
+    for line, expected in INFO_SCORE_CASES:
+        got = info_score(line)
+        check(got == expected, f"score of {line!r}: {got} (expected {expected})")
     for text, expected in OPENINGS_FILE_CASES:
         try:
             got = parse_openings(text)
@@ -422,6 +453,7 @@ class Engine:
         self.start_lines = []   # lines before the first "id"/"option"/"uciok" at the last start
         self.notes = []         # info strings and lines that are no UCI, with the game
         self.pvs = []           # the "pv" moves of the info lines since the last "go"
+        self.score = None       # the last score since the last "go", centipawns from the mover's side
         self.bad_pvs = []       # (game, ply, reason, line): lines naming a move not legal there
         self.game = 0
 
@@ -497,6 +529,10 @@ class Engine:
                     self.notes.append((self.game, f"(no UCI) {line}"))
                 elif word == "info" and " pv " in line:
                     self.pvs.append(line)
+                if word == "info" and " score " in line:
+                    score = info_score(line)
+                    if score is not None:
+                        self.score = score
             if done(line):
                 return stamp, line
 
@@ -641,6 +677,7 @@ class Stats:
 def play_game(number, game, engines, white_index, args, log, stats):
     """Plays the game on from its opening; returns (result, reason)."""
     clocks = [args.time, args.time]  # White's and Black's, in seconds
+    scores = []                      # each played ply's mover's score, for adjudication
     for e in engines:
         e.game = number
         e.send("ucinewgame")
@@ -658,6 +695,7 @@ def play_game(number, game, engines, white_index, args, log, stats):
         inc_ms = round(args.inc * 1000)
         engine.send(game.position_command())
         engine.pvs = []
+        engine.score = None
         if args.movetime:
             go = engine.send(f"go movetime {args.movetime}")
             clock, budget = args.movetime / 1000, "movetime"
@@ -722,6 +760,51 @@ def play_game(number, game, engines, white_index, args, log, stats):
         if not game.play(move):
             st.faults.append((number, "illegal move", f"\"{answer}\" after {game.position_command()}"))
             return loses, f"{engine.name} played an illegal move {move}"
+        scores.append(engine.score)
+        if not game.outcome():
+            verdict = adjudicate(scores, len(game.moves), args)
+            if verdict:
+                return verdict
+
+
+def info_score(line):
+    """The score of an info line in centipawns from the mover's side; a mate counts as
+    +/-100000. None when the line has no readable score or gives only a bound."""
+    words = line.split()
+    try:
+        at = words.index("score")
+        kind, value = words[at + 1], int(words[at + 2])
+    except (ValueError, IndexError):
+        return None
+    if any(w in ("lowerbound", "upperbound") for w in words[at + 3:at + 4]):
+        return None
+    if kind == "cp":
+        return value
+    if kind == "mate":
+        return 100000 if value > 0 else -100000
+    return None
+
+
+def adjudicate(scores, plies, args):
+    """The result by the engines' own scores (each ply's mover's score, None when it gave
+    none), or None: a win when both sides' last --resign moves agree that one side is
+    ahead by --resign-score or more; a draw when, from ply --draw-after on, both sides'
+    last --draw-moves scores lie within --draw-score of zero."""
+    if args.resign_moves and len(scores) >= 2 * args.resign_moves:
+        recent = scores[-2 * args.resign_moves:]
+        if all(s is not None for s in recent):
+            # From White's side: the ply's mover is White when its index is even.
+            first = len(scores) - 2 * args.resign_moves
+            white = [s if (first + k) % 2 == 0 else -s for k, s in enumerate(recent)]
+            if all(w >= args.resign_score for w in white):
+                return "1-0", "adjudicated: both engines see White winning"
+            if all(w <= -args.resign_score for w in white):
+                return "0-1", "adjudicated: both engines see Black winning"
+    if args.draw_moves and plies >= args.draw_after and len(scores) >= 2 * args.draw_moves:
+        recent = scores[-2 * args.draw_moves:]
+        if all(s is not None and abs(s) <= args.draw_score for s in recent):
+            return "1/2-1/2", "adjudicated: both engines see a draw"
+    return None
 
 
 def first_illegal(board, moves):
@@ -942,7 +1025,7 @@ def worker(slot, inbox, openings, args, results):
         number = inbox.get()
         if number is None:
             return
-        opening = openings[((number - 1) // 2) % len(openings)]
+        opening = openings[((number - 1) // 2 + args.first_opening - 1) % len(openings)]
         try:
             results.put((slot, number, run_game(slot, number, opening, args), None))
         except Exception as error:  # an engine that cannot be restarted, or a bug here: the slot stops
@@ -971,6 +1054,12 @@ def build_parser():
     parser.add_argument("--cwd2", help="ENGINE2's working folder (default: a new one in --out)")
     parser.add_argument("--out", help="results folder (default: a new /tmp/uci-match.XXXXXX)")
     parser.add_argument("--max-plies", type=int, default=400, help="a draw after this many plies")
+    parser.add_argument("--first-opening", type=int, default=1, metavar="N",
+                        help="start at the Nth opening of the list (to go on from an earlier match)")
+    parser.add_argument("--resign", metavar="CP,MOVES",
+                        help="adjudicate a win when both engines' last MOVES scores agree on CP or more")
+    parser.add_argument("--draw", metavar="PLY,CP,MOVES",
+                        help="adjudicate a draw from PLY on when both engines' last MOVES scores are within CP")
     parser.add_argument("--hang-grace", type=float, default=5.0,
                         help="seconds past the clock before a silent engine counts as hung")
     parser.add_argument("--self-test", action="store_true")
@@ -996,6 +1085,21 @@ def read_arguments(parser, argv):
     for cwd in (args.cwd1, args.cwd2):
         if cwd is not None and not os.path.isdir(cwd):
             raise ValueError(f"no folder {cwd}")
+    if args.first_opening < 1:
+        raise ValueError("--first-opening counts from 1")
+    args.resign_score, args.resign_moves = 0, 0
+    args.draw_after, args.draw_score, args.draw_moves = 0, 0, 0
+    try:
+        if args.resign:
+            args.resign_score, args.resign_moves = (int(v) for v in args.resign.split(","))
+        if args.draw:
+            args.draw_after, args.draw_score, args.draw_moves = (int(v) for v in args.draw.split(","))
+    except ValueError:
+        raise ValueError("--resign takes CP,MOVES and --draw takes PLY,CP,MOVES, whole numbers")
+    if args.resign and (args.resign_score <= 0 or args.resign_moves <= 0):
+        raise ValueError("--resign needs a positive score and number of moves")
+    if args.draw and (args.draw_after < 0 or args.draw_score < 0 or args.draw_moves <= 0):
+        raise ValueError("--draw needs PLY >= 0, CP >= 0 and MOVES > 0")
     args.sprt_test = parse_sprt(args.sprt, args.alpha, args.beta) if args.sprt else None
     args.openings_list = read_openings(args.openings) if args.openings else builtin_openings()
     return args
