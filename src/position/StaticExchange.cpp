@@ -7,12 +7,7 @@ namespace tarvolen {
 
 namespace {
 
-constexpr std::array<int, Border + 1> Values = [] {
-    std::array<int, Border + 1> v{};
-    constexpr std::array<int, 6> kinds{100, 305, 310, 480, 960, 20000};
-    for (int i = 0; i < 6; ++i) v[TopPawn + i] = v[BottomPawn + i] = kinds[i];
-    return v;
-}();
+constexpr const std::array<int, Border + 1>& Values = detail::ExchangeValues;
 
 constexpr std::array<int, 8> KnightJumps{-21, -19, -12, -8, 8, 12, 19, 21};
 constexpr std::array<int, 4> Diagonals{-11, -9, 9, 11};
@@ -56,8 +51,6 @@ int CheapestAttacker(const Board& b, int s, bool top) {
 }
 
 }  // namespace
-
-int ExchangeValue(PieceCode code) { return code <= Border ? Values[code] : 0; }
 
 int StaticExchange(const Board& board, int from, int to) {
     Board b = board;

@@ -73,6 +73,40 @@ bool MayGiveCheck(const Board& b, int from, int to, int king) {
     }
 }
 
+// In check, which moves can be evasions at all: a king move, or, against
+// a single checker, its capture or a block on the line between it and the
+// king (and en passant, which the move itself tests).  A move it turns away
+// is illegal; one it lets through may still be (a pinned man).
+template <Side S>
+class EvasionFilter {
+public:
+    EvasionFilter() = default;
+    EvasionFilter(const Board& b, int king) : king_(king) {
+        const AttackerSquares checkers = AttackersOf<Opposite(S)>(b, king);
+        double_ = checkers.count > 1;
+        checker_ = checkers.square[0];
+        const PieceCode code = b[checker_];
+        const bool slider = code == SideTraits<Opposite(S)>::Bishop || code == SideTraits<Opposite(S)>::Rook ||
+                            code == SideTraits<Opposite(S)>::Queen;
+        step_ = slider ? LineStep(checker_ - king) : 0;
+    }
+    bool MayEvade(const Board& b, int from, int to) const {
+        if (b[from] == SideTraits<S>::King) return true;
+        if (double_) return false;
+        if (to == checker_ || (IsPawnDiagonal<S>(b, from, to) && b[to] == Empty)) return true;
+        if (step_ == 0) return false;
+        for (int t = king_ + step_; t != checker_; t += step_)
+            if (t == to) return true;
+        return false;
+    }
+
+private:
+    int king_ = 0;
+    int checker_ = 0;
+    int step_ = 0;
+    bool double_ = false;
+};
+
 // What the main search's picker needs to know besides the board.
 struct OrderingInputs {
     MovePair tableMove = NoMove;
@@ -117,17 +151,34 @@ public:
     bool SideHasNoMove() const { return noMoves_; }
     // The slot of the next move in the ply's list, best first; -1 when all
     // have been handed out.  Its band score is Score() until the next call.
+    //
+    // A capture whose exchange was not yet counted carries the score it has
+    // when it wins; it is counted when it would be handed out, and one that
+    // loses goes down to its band and the choice is made again.  Its score
+    // can only fall, so the moves come out in the order they would with every
+    // exchange counted first.
     int Next() {
-        if (next_ > last_) return -1;
-        int best = next_;
-        for (int i = next_ + 1; i <= last_; ++i)
-            if (scores_[i] > scores_[best]) best = i;
-        if (best != next_) {
-            std::swap(scores_[next_], scores_[best]);
-            SwapListMoves(pos_.Moves, ply_, next_, best);
+        for (;;) {
+            if (next_ > last_) return -1;
+            int best = next_;
+            for (int i = next_ + 1; i <= last_; ++i)
+                if (scores_[i] > scores_[best]) best = i;
+            if (exchangeDue_[best]) {
+                exchangeDue_[best] = false;
+                const int from = pos_.Moves.from(best, ply_), to = pos_.Moves.to(best, ply_);
+                if (StaticExchange(pos_.SearchBoard, from, to) < 0) {
+                    scores_[best] += LosingCaptureScore - GoodCaptureScore;
+                    continue;
+                }
+            }
+            if (best != next_) {
+                std::swap(scores_[next_], scores_[best]);
+                std::swap(exchangeDue_[next_], exchangeDue_[best]);
+                SwapListMoves(pos_.Moves, ply_, next_, best);
+            }
+            current_ = scores_[next_];
+            return next_++;
         }
-        current_ = scores_[next_];
-        return next_++;
     }
     int Score() const { return current_; }
 
@@ -143,6 +194,7 @@ private:
         const MovePair counter = in.history->Counter(in.continuation);
         constexpr int side = S == Side::Top ? 0 : 1;
         for (int i = 0; i <= last_; ++i) {
+            exchangeDue_[i] = false;
             const int from = moves.from(i, ply_), to = moves.to(i, ply_);
             const MovePair move{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
             const bool promotion = IsPromotionMove<S>(b, from, to);
@@ -155,9 +207,9 @@ private:
             } else if (b[to] != Empty || IsPawnDiagonal<S>(b, from, to) || promotion) {
                 const int victim = b[to] != Empty ? ExchangeValue(b[to]) : (promotion ? 0 : ExchangeValue(TopPawn));
                 const int mover = ExchangeValue(b[from]);
-                const bool winning = promotion || mover <= victim || !in.useExchange || StaticExchange(b, from, to) >= 0;
-                score = (winning ? GoodCaptureScore : LosingCaptureScore) + VictimWeight * victim -
-                        mover / CaptureTakerDivisor + (promotion ? VictimWeight * ExchangeValue(TopQueen) : 0);
+                exchangeDue_[i] = !(promotion || mover <= victim || !in.useExchange);
+                score = GoodCaptureScore + VictimWeight * victim - mover / CaptureTakerDivisor +
+                        (promotion ? VictimWeight * ExchangeValue(TopQueen) : 0);
             } else if (!in.useHistory) {
                 score = 0;
             } else if (move == killer1) {
@@ -183,6 +235,7 @@ private:
                 b[to] != Empty ? ExchangeValue(b[to]) : (IsPawnDiagonal<S>(b, from, to) ? ExchangeValue(TopPawn) : 0);
             const int promotion = IsPromotionMove<S>(b, from, to) ? ExchangeValue(TopQueen) : 0;
             scores_[i] = VictimWeight * (victim + promotion) - ExchangeValue(b[from]) / CaptureTakerDivisor;
+            exchangeDue_[i] = false;
         }
     }
 
@@ -211,6 +264,7 @@ private:
     int current_ = 0;
     bool noMoves_ = false;
     std::array<int, MoveSlots> scores_;
+    std::array<bool, MoveSlots> exchangeDue_;  // a capture's exchange still to be counted
 };
 
 }  // namespace tarvolen::strong

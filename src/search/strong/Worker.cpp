@@ -183,6 +183,38 @@ bool Worker::ArriveAfterMove(int ply, int slot, bool inCheck) {
     return true;
 }
 
+template <Side S>
+Worker::Trial Worker::TryOnBoard(int ply, int slot, int from, int to) {
+    using T = SideTraits<S>;
+    constexpr Side O = Opposite(S);
+    Board& b = pos_.SearchBoard;
+    const PieceCode mover = b[from], taken = b[to];
+    assert(mover != T::King && !IsPromotionMove<S>(b, from, to) && !(IsPawnDiagonal<S>(b, from, to) && taken == Empty));
+    b[to] = mover;
+    b[from] = Empty;
+    // As LeavesKingAttacked and ArriveAfterMove read the board after the move.
+    const int king = (pos_.*T::KingSquare)[ply];
+    const int enemyKing = (pos_.*SideTraits<O>::KingSquare)[ply];
+    Trial trial;
+    trial.legal = (shortTests_ ? SliderAttacksThrough<O>(b, king, from) : AttackedBy<O>(b, king)) == 0;
+    trial.check =
+        trial.legal && (shortTests_ ? MoveGivesCheck<S>(b, enemyKing, from, to) : AttackedBy<S>(b, enemyKing)) != 0;
+    b[from] = mover;
+    b[to] = taken;
+#ifndef NDEBUG
+    // The move made for real must say the same.
+    const bool legal = ArriveAfterMove<S>(ply, slot, false);
+    assert(legal == trial.legal);
+    if (legal) {
+        assert((OtherInCheck<S>(pos_, ply + 1) != 0) == trial.check);
+        UnmakeMove(pos_, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
+    }
+#else
+    (void)slot;
+#endif
+    return trial;
+}
+
 // Passes the move at 'ply': the board stays, the other side moves next.
 template <Side S>
 void Worker::ArriveAfterNullMove(int ply) {
@@ -258,9 +290,12 @@ int Worker::Quiesce(int alpha, int beta, int ply, bool checks) {
     if (picker.SideHasNoMove()) return inCheck ? MatedAt<S>(ply) : best;
 
     int legal = 0;
+    const EvasionFilter<S> evasions = inCheck ? EvasionFilter<S>(pos.SearchBoard, (pos.*SideTraits<S>::KingSquare)[ply])
+                                              : EvasionFilter<S>();
     for (int n = picker.Next(); n >= 0; n = picker.Next()) {
         const Board& b = pos.SearchBoard;
         const int from = pos.Moves.from(n, ply), to = pos.Moves.to(n, ply);
+        if (inCheck && !evasions.MayEvade(b, from, to)) continue;
         const std::uint8_t promotion = pos.Moves.promotion(n, ply);
         const bool promotes = IsPromotionMove<S>(b, from, to);
         const bool capture = b[to] != Empty || IsPawnDiagonal<S>(b, from, to);
@@ -277,9 +312,16 @@ int Worker::Quiesce(int alpha, int beta, int ply, bool checks) {
                 if (losing && !checks) continue;
             }
         }
+        // A move searched here only for the check it may give is first tried
+        // on the board: most give none and need not be made.
+        const bool onlyForCheck = !inCheck && (losing || (!capture && !promotes));
+        if (onlyForCheck && b[from] != SideTraits<S>::King && !(capture && b[to] == Empty)) {
+            const Trial trial = TryOnBoard<S>(ply, n, from, to);
+            if (!trial.legal || !trial.check) continue;
+        }
         if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
         ++legal;
-        if (!inCheck && (losing || (!capture && !promotes)) && OtherInCheck<S>(pos, ply + 1) == 0) {
+        if (onlyForCheck && OtherInCheck<S>(pos, ply + 1) == 0) {
             UnmakeMove(pos, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(ply));
             continue;
         }
@@ -399,14 +441,38 @@ int Worker::Search(int alpha, int beta, int depth, int ply, bool pvNode, bool al
     };
     const bool pruneHere = selective && !pvNode && !inCheck && On(LeafPruning);
 
+    const EvasionFilter<S> evasions = inCheck ? EvasionFilter<S>(pos.SearchBoard, (pos.*SideTraits<S>::KingSquare)[ply])
+                                              : EvasionFilter<S>();
     for (int n = picker.Next(); n >= 0; n = picker.Next()) {
         const Board& b = pos.SearchBoard;
         const int from = pos.Moves.from(n, ply), to = pos.Moves.to(n, ply);
+        if (inCheck && !evasions.MayEvade(b, from, to)) continue;
         const MovePair move{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
         const bool capture = b[to] != Empty || IsPawnDiagonal<S>(b, from, to);
         const bool quiet = !capture && !IsPromotionMove<S>(b, from, to);
         const int orderScore = picker.Score();
         const std::uint8_t promotion = pos.Moves.promotion(n, ply);
+
+        // A move the pruning below passes over unless it gives check is first
+        // tried on the board, and made only when it does.
+        if (pruneHere && legal >= 1 && best > -MateScoreBound && b[from] != SideTraits<S>::King &&
+            !IsPromotionMove<S>(b, from, to) && !(capture && b[to] == Empty)) {
+            const int count = legal + 1;
+            const bool late = quiet ? depth <= LateMoveDepth &&
+                                          count > LateMoveCount[depth] + (improving ? LateMoveCount[depth] / 2 : 0)
+                                    : depth <= LateMoveDepth && MovePicker<S>::LosingOrUnderPromotion(orderScore);
+            const bool futile =
+                quiet && depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= alpha;
+            if (late || futile) {
+                const Trial trial = TryOnBoard<S>(ply, n, from, to);
+                if (!trial.legal) continue;
+                if (!trial.check) {
+                    legal = count;
+                    if (quiet) noteTried(from, to);
+                    continue;
+                }
+            }
+        }
 
         if (!ArriveAfterMove<S>(ply, n, inCheck)) continue;
         ++legal;

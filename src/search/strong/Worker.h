@@ -121,6 +121,16 @@ private:
     bool LeavesKingAttacked(int ply, int from, int to, bool inCheck) const;
     template <Side S>
     bool ArriveAfterMove(int ply, int slot, bool inCheck);
+    // What making side S's move of 'slot' would show, read off the board with
+    // the man set on its new square and taken back: whether the move is legal
+    // and whether it gives check.  Only for a move that is no king move, no
+    // en passant and no promotion, by a side not in check.
+    struct Trial {
+        bool legal = false;
+        bool check = false;
+    };
+    template <Side S>
+    Trial TryOnBoard(int ply, int slot, int from, int to);
     template <Side S>
     void ArriveAfterNullMove(int ply);
     Continuation ContinuationAt(int ply);
