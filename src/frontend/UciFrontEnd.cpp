@@ -13,6 +13,7 @@
 #include "position/Orientation.h"
 #include "position/ScratchLine.h"
 #include "search/Scores.h"
+#include "search/TimeBudget.h"
 
 namespace tarvolen {
 
@@ -25,10 +26,6 @@ constexpr int MinHashMegabytes = 4;
 constexpr int MaxHashMegabytes = 64;
 constexpr std::int32_t EntriesPerMegabyte = 125000;
 constexpr std::int32_t PawnTableEntries = 125000;
-
-// The clock reserve kept whatever the time control: the same five seconds the
-// xboard clock keeps, in hundredths.
-constexpr std::int64_t ClockReserve = 500;
 
 
 bool SameWords(std::string_view a, std::string_view b) {
@@ -467,21 +464,17 @@ void UciFrontEnd::Go(std::string_view rest) {
     const std::optional<std::int64_t> clock = engineWhite ? whiteTime : blackTime;
     const std::int64_t increment = (engineWhite ? whiteIncrement : blackIncrement).value_or(0);
     if (clock) {
-        // The same rules as the xboard clock: the reserve off the clock, a
-        // share of the rest per move plus most of the increment.
+        // One clock for both searches: the whole clock, the increment and the
+        // moves to go, less a small overhead (search/TimeBudget.h).  The
+        // strong search budgets from the raw figures; the classic one gets
+        // its target and cap from the same budget.
         time.ClockReceived = true;
         time.ClockMilliseconds = std::max<std::int64_t>(0, *clock);
         time.IncrementMilliseconds = std::max<std::int64_t>(0, increment);
         time.MovesToGo = movesToGo && *movesToGo > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(*movesToGo, 1000)) : 0;
-        time.RemainingClock = std::max<std::int64_t>(20, *clock / 10 - ClockReserve);
-        if (movesToGo && *movesToGo > 0) {
+        if (movesToGo && *movesToGo > 0)
             time.MovesPerControl = static_cast<std::int32_t>(std::min<std::int64_t>(*movesToGo, 1000));
-            time.ClockTimeTarget = time.RemainingClock / time.MovesPerControl;
-            if (time.MovesPerControl == 1) time.ClockTimeTarget = time.RemainingClock - 10;
-        } else {
-            time.ClockTimeTarget = time.RemainingClock / 52 + 72 * std::max<std::int64_t>(0, increment) / 1000;
-            if (time.RemainingClock - 50 < time.ClockTimeTarget) time.ClockTimeTarget = time.RemainingClock - 50;
-        }
+        SetClassicTargetsFromBudget(time);
     }
     if (!clock && (whiteTime || blackTime)) time.MoveTimeTarget = DefaultMoveTime;  // only the other side's clock
     if (moveTime) {

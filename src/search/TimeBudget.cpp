@@ -25,6 +25,12 @@ TimeBudget BudgetFor(const TimeControl& time) {
     return b;
 }
 
+void SetClassicTargetsFromBudget(TimeControl& time) {
+    const TimeBudget b = BudgetFor(time);
+    time.ClockTimeTarget = std::max<std::int64_t>(1, b.soft / 10);
+    time.RemainingClock = std::max<std::int64_t>(20, 2 * (b.hard / 10 + 100));
+}
+
 void TurnBudget::Start(const TimeControl& time) {
     budget_ = BudgetFor(time);
     changes_ = 0;

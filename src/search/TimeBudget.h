@@ -50,6 +50,13 @@ struct TimeBudget {
 // The budget of one move from the time control.
 TimeBudget BudgetFor(const TimeControl& time);
 
+// The classic search's per-move target and clock (hundredths) from the
+// budget, for interfaces whose clock serves both searches (UCI): the target
+// is the soft limit, and the clock is set so that the classic search's own
+// cap (half the clock less a second) falls on the hard limit.  Needs the
+// raw clock, increment and moves to go filled in.
+void SetClassicTargetsFromBudget(TimeControl& time);
+
 // The stop rules of one turn.
 class TurnBudget {
 public:

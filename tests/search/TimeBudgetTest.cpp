@@ -47,6 +47,33 @@ TEST(TimeBudget, LimitsFollowTheClockTheIncrementAndTheMovesToGo) {
     }
 }
 
+// Under UCI the classic search takes its target and cap from the same
+// budget: the target is the soft limit, and its own cap, half the clock it is
+// given less a second (hundredths), lands on the hard limit.
+TEST(TimeBudget, ClassicTargetsComeFromTheBudget) {
+    struct Case {
+        const char* name;
+        TimeControl time;
+        std::int64_t target, clock;  // hundredths
+    };
+    const Case cases[] = {
+        // (5500 - 30) / 40 + 750 = 886 ms; hard min(5 x 886, 35 % of 5470) = 1914 ms.
+        {"5.5 s + 1 s", Clock(5500, 1000, 0), 88, 2 * (191 + 100)},
+        // 1499 ms and 7495 ms.
+        {"one minute, sudden death", Clock(60000, 0, 0), 149, 2 * (749 + 100)},
+        // 31 ms and 155 ms: the target never 0.
+        {"1 s + 0.01 s", Clock(1000, 10, 0), 3, 2 * (15 + 100)},
+        {"less than the overhead", Clock(20, 0, 0), 1, 200},
+    };
+    for (const Case& c : cases) {
+        TimeControl t = c.time;
+        SetClassicTargetsFromBudget(t);
+        EXPECT_EQ(t.ClockTimeTarget, c.target) << c.name;
+        EXPECT_EQ(t.RemainingClock, c.clock) << c.name;
+        EXPECT_EQ(t.RemainingClock / 2 - 100, BudgetFor(c.time).hard / 10) << c.name;
+    }
+}
+
 TEST(TimeBudget, TimePerMoveIsSpentWholeAndNoLimitMeansNone) {
     TimeControl perMove;
     perMove.MoveTimeTarget = 190;  // hundredths
