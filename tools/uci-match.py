@@ -678,6 +678,7 @@ def play_game(number, game, engines, white_index, args, log, stats):
     """Plays the game on from its opening; returns (result, reason)."""
     clocks = [args.time, args.time]  # White's and Black's, in seconds
     scores = []                      # each played ply's mover's score, for adjudication
+    opening_plies = len(game.moves)  # the moves of a control count from the end of the opening
     for e in engines:
         e.game = number
         e.send("ucinewgame")
@@ -700,8 +701,12 @@ def play_game(number, game, engines, white_index, args, log, stats):
             go = engine.send(f"go movetime {args.movetime}")
             clock, budget = args.movetime / 1000, "movetime"
         else:
+            to_go = ""
+            if args.moves:
+                played = (len(game.moves) - opening_plies) // 2
+                to_go = f" movestogo {args.moves - played % args.moves}"
             go = engine.send(f"go wtime {max(1, round(clocks[0] * 1000))} btime {max(1, round(clocks[1] * 1000))} "
-                             f"winc {inc_ms} binc {inc_ms}")
+                             f"winc {inc_ms} binc {inc_ms}{to_go}")
             clock, budget = clocks[mover], "clock"
         try:
             stamp, answer = engine.wait(lambda l: l.startswith("bestmove"), clock + args.hang_grace)
@@ -747,6 +752,10 @@ def play_game(number, game, engines, white_index, args, log, stats):
                                                        f"at ply {len(game.moves)}"))
                 return loses, f"{engine.name} lost on time"
             clocks[mover] = left + args.inc
+            if args.moves:
+                played = (len(game.moves) - opening_plies) // 2 + 1
+                if played % args.moves == 0:
+                    clocks[mover] += args.time  # the next control's time
         words = answer.split()
         move = words[1] if len(words) > 1 else ""
         # The lines shown to the GUI: each pv, and the move to ponder on after
@@ -1040,6 +1049,9 @@ def build_parser():
     parser.add_argument("--games", type=int, default=20)
     parser.add_argument("--time", type=float, default=10.0, help="seconds on each clock at the start")
     parser.add_argument("--inc", type=float, default=0.1, help="seconds added after each move")
+    parser.add_argument("--moves", type=int, default=0, metavar="N",
+                        help="a control of N moves: --time is added to a clock after every N moves of its side "
+                             "(and go says movestogo); 0 (default) for one period for the game")
     parser.add_argument("--movetime", type=int, metavar="MS", help="'go movetime MS' for every move, no clock")
     parser.add_argument("--late-ms", type=int, default=1000,
                         help="under --movetime: milliseconds past it before a move loses on time")
@@ -1076,6 +1088,8 @@ def read_arguments(parser, argv):
         raise ValueError("two engine commands are needed")
     if args.movetime is not None and args.movetime <= 0:
         raise ValueError("--movetime must be a positive number of milliseconds")
+    if args.moves < 0:
+        raise ValueError("--moves must not be negative")
     if args.late_ms < 0:
         raise ValueError("--late-ms must not be negative")
     if args.concurrency < 1:
@@ -1147,6 +1161,8 @@ def main():
         report.append(text)
 
     control = f"movetime {args.movetime} ms" if args.movetime else f"{args.time:g}s + {args.inc:g}s"
+    if args.moves and not args.movetime:
+        control = f"{args.moves} moves in {args.time:g}s" + (f" + {args.inc:g}s" if args.inc else "")
     say(f"uci-match: {first.name} vs {second.name}, {args.games} games at {control}, results in {out}")
     if args.openings or concurrency > 1 or sprt:
         say(f"  openings: {args.openings or 'built-in table'} ({len(openings)}); {concurrency} game(s) at a time"
