@@ -47,7 +47,7 @@ def import_torch():
         import torch
     except ImportError:
         print("train.py: PyTorch is missing.  This trainer uses Debian's PyTorch with Debian's Python:\n"
-              "    sudo tools/nnue/setup.sh        (apt-get install python3-torch)\n"
+              "    tools/nnue/setup.sh        (as root: apt-get install python3-torch)\n"
               "then run it as /usr/bin/python3 tools/nnue/train.py ... (a pyenv or venv python3 does not\n"
               "see Debian's packages).", file=sys.stderr)
         sys.exit(2)
@@ -113,7 +113,7 @@ class DataSet:
 # ---------------------------------------------------------------------------
 # The model
 
-def make_model(torch, seed: int, init_bias: float = 0.5, init_w1: float = 0.05, init_w2: float = 0.05):
+def make_model(torch, seed: int, init_bias: float = 0.2, init_w1: float = 0.02, init_w2: float = 0.2):
     nn = torch.nn
 
     class Network(nn.Module):
@@ -321,7 +321,7 @@ def main(argv) -> int:
     parser.add_argument("--export", help="where the network goes (default OUT/net.tvnn)")
     parser.add_argument("--epochs", type=int, default=8)
     parser.add_argument("--batch-size", type=int, default=4096)
-    parser.add_argument("--lr", type=float, default=1e-3, help="Adam's learning rate in the first epoch")
+    parser.add_argument("--lr", type=float, default=3e-3, help="Adam's learning rate in the first epoch")
     parser.add_argument("--lr-decay", type=float, default=0.75, help="factor of the learning rate per epoch")
     parser.add_argument("--lambda", dest="lam", type=float, default=0.75,
                         help="weight of the search score in the target (the rest the game result)")
@@ -332,9 +332,9 @@ def main(argv) -> int:
     parser.add_argument("--resume", action="store_true", help="continue from OUT/checkpoint.pt")
     parser.add_argument("--calibration", type=int, default=20000,
                         help="training positions on which the output layer's rounding is fitted (0: plain rounding)")
-    parser.add_argument("--init-bias", type=float, default=0.5, help="initial feature-transformer bias")
-    parser.add_argument("--init-w1", type=float, default=0.05, help="standard deviation of the initial W1")
-    parser.add_argument("--init-w2", type=float, default=0.05, help="initial w2 uniform in +-this")
+    parser.add_argument("--init-bias", type=float, default=0.2, help="initial feature-transformer bias")
+    parser.add_argument("--init-w1", type=float, default=0.02, help="standard deviation of the initial W1")
+    parser.add_argument("--init-w2", type=float, default=0.2, help="initial w2 uniform in +-this")
     args = parser.parse_args(argv)
     if args.check:
         return check(args.check)

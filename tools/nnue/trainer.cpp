@@ -39,7 +39,7 @@ struct Options {
     std::size_t limit = 0;
     int epochs = 8;
     std::size_t batchSize = 4096;
-    double lr = 1e-3;
+    double lr = 3e-3;
     double lrDecay = 0.75;
     double lambda = 0.75;
     double validation = 0.05;
@@ -136,10 +136,10 @@ class Network {
 public:
     explicit Network(std::uint64_t seed) : w1_(Inputs * Hidden), b1_(Hidden), w2_(2 * Hidden), b2_(1) {
         std::mt19937_64 random(seed);
-        std::normal_distribution<float> normal(0.0f, 0.05f);
-        std::uniform_real_distribution<float> uniform(-0.05f, 0.05f);
+        std::normal_distribution<float> normal(0.0f, 0.02f);
+        std::uniform_real_distribution<float> uniform(-0.2f, 0.2f);
         for (float& w : w1_.value) w = normal(random);
-        for (float& b : b1_.value) b = 0.5f;
+        for (float& b : b1_.value) b = 0.2f;
         for (float& w : w2_.value) w = uniform(random);
     }
 
