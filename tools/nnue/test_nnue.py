@@ -5,6 +5,8 @@ trainer (CTest runs them; README.md says what each group needs).
     test_nnue.py --numpy   the file, the features and the integer inference (numpy)
     test_nnue.py --torch   the PyTorch model against the integer inference, and a
                            tiny training run end to end (numpy and PyTorch)
+    test_nnue.py --cpp PROGRAM   the C++ trainer (tarvolen_nnue_trainer) reads and
+                           splits the data as train.py does, and learns (numpy)
 
 Exit 77 (CTest: skipped) when what a group needs is not installed.
 """
@@ -223,6 +225,29 @@ def error_bound(np, tvnn, w1, b1, w2, b2, net, stm, other):
     return total * tvnn.SCALE + 1
 
 
+def write_tiny_data(path, rng, np, training_data, count_games=40, per_game=20):
+    """A small data file of random positions whose scores are the material
+    balance (side to move's view), so that a trainer has something to learn."""
+    values = [100, 300, 300, 500, 900, 0]
+    games = []
+    for g in range(count_games):
+        game_men, game_squares, game_sides = random_positions(rng, np, per_game)
+        records = []
+        for i in range(per_game):
+            board = [training_data.NO_MAN] * 64
+            balance = 0
+            for man, square in zip(game_men[i], game_squares[i]):
+                if man != 255:
+                    board[int(square)] = int(man)
+                    balance += values[man % 6] * (1 if man < 6 else -1)
+            score = balance if game_sides[i] == 0 else -balance
+            records.append(training_data.Record(board, int(game_sides[i]), 0, training_data.NO_SQUARE, 0,
+                                                int(np.sign(balance)), int(np.clip(score, -3000, 3000)), 10 + i))
+        games.append(training_data.Game(g, records[0].result, 6, records))
+    with open(path, "wb") as f:
+        f.write(training_data.encode_file("test=1", games))
+
+
 def test_torch():
     try:
         import numpy as np
@@ -261,22 +286,9 @@ def test_torch():
     check(mean_errors[1] < mean_errors[0], f"fitted rounding: mean error {mean_errors[1]:.2f} cp, plain {mean_errors[0]:.2f} cp")
 
     # A tiny data file, two epochs, the export, its check and a resumed run.
-    games = []
-    for g in range(40):
-        game_men, game_squares, game_sides = random_positions(rng, np, 20)
-        records = []
-        for i in range(20):
-            board = [training_data.NO_MAN] * 64
-            for man, square in zip(game_men[i], game_squares[i]):
-                if man != 255:
-                    board[int(square)] = int(man)
-            records.append(training_data.Record(board, int(game_sides[i]), 0, training_data.NO_SQUARE, 0,
-                                                int(rng.integers(-1, 2)), int(rng.integers(-600, 600)), 10 + i))
-        games.append(training_data.Game(g, records[0].result, 6, records))
     with tempfile.TemporaryDirectory() as folder:
         data_path = os.path.join(folder, "tiny.tvd")
-        with open(data_path, "wb") as f:
-            f.write(training_data.encode_file("test=1", games))
+        write_tiny_data(data_path, rng, np, training_data)
         out = os.path.join(folder, "run")
         command = [sys.executable, os.path.join(HERE, "train.py"), data_path, "--out", out, "--batch-size", "64",
                    "--validation", "0.2", "--calibration", "200", "--seed", "4"]
@@ -295,6 +307,43 @@ def test_torch():
     return report("--torch")
 
 
+# ---------------------------------------------------------------------------
+# The C++ trainer: the same data and split as train.py, and it learns
+
+def test_cpp(program: str):
+    try:
+        import numpy as np
+    except ImportError:
+        print("test_nnue.py --cpp: numpy is missing (Debian: apt-get install python3-numpy); skipped")
+        return SKIPPED
+    import re
+    import train
+    import training_data
+    rng = np.random.default_rng(11)
+    with tempfile.TemporaryDirectory() as folder:
+        data_path = os.path.join(folder, "tiny.tvd")
+        write_tiny_data(data_path, rng, np, training_data, count_games=60)
+        data = train.DataSet([data_path], 4, 0.2, 0.75, quiet=True)
+        run = subprocess.run([program, data_path, "--epochs", "6", "--batch-size", "32", "--validation", "0.2",
+                              "--seed", "4"], capture_output=True, text=True)
+        check(run.returncode == 0, f"the C++ trainer ran: {run.returncode} {run.stderr}")
+        expected = f"data: {data.count} positions ({len(data.train_rows)} training, {len(data.valid_rows)} validation)"
+        check(expected in run.stdout, f"the C++ trainer splits as train.py does: '{expected}' not in {run.stdout}")
+        losses = [float(x) for x in re.findall(r"validation loss ([0-9.]+)", run.stdout)]
+        check(len(losses) == 6 and losses[-1] < 0.8 * losses[0], f"the C++ trainer learns: validation losses {losses}")
+        with open(data_path, "rb") as f:
+            whole = f.read()
+        cut_path = os.path.join(folder, "cut.tvd")
+        with open(cut_path, "wb") as f:
+            f.write(whole[:-10])
+        run = subprocess.run([program, cut_path, "--epochs", "1", "--validation", "0.2", "--seed", "4"],
+                             capture_output=True, text=True)
+        kept = data.count - 20
+        check(run.returncode == 0 and f"data: {kept} positions" in run.stdout and "truncated" in run.stderr,
+              f"a file cut short: the C++ trainer uses the games before the cut: {run.stdout} {run.stderr}")
+    return report("--cpp")
+
+
 def report(group: str) -> int:
     if failures:
         print(f"test_nnue.py {group}: {len(failures)} failed")
@@ -308,5 +357,7 @@ if __name__ == "__main__":
         sys.exit(test_numpy())
     if sys.argv[1:] == ["--torch"]:
         sys.exit(test_torch())
+    if len(sys.argv) == 3 and sys.argv[1] == "--cpp":
+        sys.exit(test_cpp(sys.argv[2]))
     print(__doc__, file=sys.stderr)
     sys.exit(2)
