@@ -204,6 +204,20 @@ def test_numpy():
     plain_error = np.abs(tvnn.evaluate(rounded, stm, other) - reference).mean()
     refined_error = np.abs(tvnn.evaluate(refined, stm, other) - reference).mean()
     check(refined_error < plain_error, f"fitted rounding: mean error {refined_error:.2f} cp, plain {plain_error:.2f} cp")
+
+    # The network the engine ships, when there is one: a valid file whose
+    # scores are mirror-symmetric and sane on a few positions.
+    shipped = os.path.join(HERE, "..", "..", "data", "network.tvnn")
+    if os.path.exists(shipped):
+        net = tvnn.read_file(shipped)
+        fens = ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+                "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1",
+                "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",     # the mirror of the one before
+                "8/8/4k3/8/2Q5/8/4K3/8 w - - 0 1", "8/8/4k3/8/2q5/8/4K3/8 w - - 0 1"]
+        start, after_e4, mirrored, queen_up, queen_down = (int(x) for x in tvnn.evaluate_fens(net, fens))
+        check(abs(start) < 150 and after_e4 == mirrored and queen_up > 500 and queen_down < -500,
+              f"data/network.tvnn: start {start}, 1.e4 {after_e4} and its mirror {mirrored}, "
+              f"a queen up {queen_up}, a queen down {queen_down}")
     return report("--numpy")
 
 
