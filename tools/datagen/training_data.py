@@ -8,9 +8,12 @@ the layout) for a trainer written in Python.
         for r in game.records:
             r.squares, r.side_to_move, r.score, r.result ...
 
+    arrays = training_data.read_arrays("data.tvd")   # every record at once, as
+                                                     # numpy arrays (fast; needs numpy)
     training_data.py --dump FILE [--limit N]   the records as text, as
                                                tarvolen_datagen --dump prints them
     training_data.py --self-test               checks the reader on bytes it makes
+    training_data.py --self-test-arrays        the same, exit 77 (skipped) without numpy
 
 A foreign, damaged or truncated file raises TrainingDataError, as the C++
 reader refuses it.
@@ -128,11 +131,8 @@ def decode_record(data: bytes) -> Record:
     return Record(squares, side, (flags >> 1) & 15, ep, data[26], result, score, ply)
 
 
-def read_bytes(data: bytes, name: str = "data") -> Tuple[str, List[Game]]:
-    """The settings text and the games of a whole file's bytes."""
-    def fail(message: str):
-        raise TrainingDataError(f"{name}: {message}")
-
+def read_header(data: bytes, fail) -> Tuple[str, int]:
+    """The settings text and where the first block begins; fail(message) on a fault."""
     if not data:
         fail("truncated: the file is empty")
     if data[:8] != MAGIC[:len(data[:8])]:
@@ -148,8 +148,15 @@ def read_bytes(data: bytes, name: str = "data") -> Tuple[str, List[Game]]:
         fail(f"damaged header: a settings text of {length} bytes")
     if len(data) < HEADER_SIZE + length:
         fail("truncated: the header's settings text is cut short")
-    settings = data[HEADER_SIZE:HEADER_SIZE + length].decode("utf-8")
-    at = HEADER_SIZE + length
+    return data[HEADER_SIZE:HEADER_SIZE + length].decode("utf-8"), HEADER_SIZE + length
+
+
+def read_bytes(data: bytes, name: str = "data") -> Tuple[str, List[Game]]:
+    """The settings text and the games of a whole file's bytes."""
+    def fail(message: str):
+        raise TrainingDataError(f"{name}: {message}")
+
+    settings, at = read_header(data, fail)
     games = []
     while at < len(data):
         where = f" at byte {at}"
@@ -180,6 +187,140 @@ def read_bytes(data: bytes, name: str = "data") -> Tuple[str, List[Game]]:
 def read_file(path: str) -> Tuple[str, List[Game]]:
     with open(path, "rb") as f:
         return read_bytes(f.read(), path)
+
+
+@dataclass
+class RecordArrays:
+    """Every record of a file as numpy arrays, one row a record, in file order."""
+    settings: str
+    squares: "np.ndarray"        # (N, 64) uint8: colour * 6 + kind, or NO_MAN
+    men: "np.ndarray"            # (N, 32) uint8: the men in rising square order, NO_MAN after the last
+    man_squares: "np.ndarray"    # (N, 32) uint8: the square of each of those men, NO_SQUARE after the last
+    side_to_move: "np.ndarray"   # (N,) uint8: 0 White, 1 Black
+    castling: "np.ndarray"       # (N,) uint8
+    en_passant: "np.ndarray"     # (N,) uint8, NO_SQUARE none
+    halfmove_clock: "np.ndarray"  # (N,) uint8
+    result: "np.ndarray"         # (N,) int8, White's view: 1, 0, -1
+    score: "np.ndarray"          # (N,) int16, centipawns, side to move's view
+    ply: "np.ndarray"            # (N,) uint16
+    game: "np.ndarray"           # (N,) uint32: the number of the record's game
+    cut_bytes: int = 0           # bytes of an incomplete last block left out (cut_tail=True)
+
+    def __len__(self) -> int:
+        return len(self.score)
+
+
+def read_arrays_bytes(data: bytes, name: str = "data", cut_tail: bool = False) -> RecordArrays:
+    """The records of a whole file's bytes, decoded and checked for all of
+    them at once with numpy: the same checks and messages as read_bytes.
+    With cut_tail a last block cut short (a file still being written) is
+    left out and counted in cut_bytes instead of refused."""
+    import numpy as np
+
+    def fail(message: str):
+        raise TrainingDataError(f"{name}: {message}")
+
+    settings, at = read_header(data, fail)
+    starts, counts, numbers, results = [], [], [], []
+    cut = 0
+    while at < len(data):
+        where = f" at byte {at}"
+        head = data[at:at + BLOCK_HEADER_SIZE]
+        if len(head) < BLOCK_HEADER_SIZE:
+            if cut_tail and BLOCK_MAGIC.startswith(head[:4]):
+                cut = len(data) - at
+                break
+            fail("truncated: a game block cut short" + where)
+        if head[:4] != BLOCK_MAGIC:
+            fail("damaged: no game block" + where)
+        number, count, result = struct.unpack_from("<IHb", head, 4)
+        end = at + BLOCK_HEADER_SIZE + count * RECORD_SIZE
+        if end > len(data):
+            if cut_tail:
+                cut = len(data) - at
+                break
+            fail(f"truncated: game {number} cut short" + where)
+        if result not in (-1, 0, 1):
+            fail("damaged: a game result other than 1, 0 or -1" + where)
+        starts.append(at)
+        counts.append(count)
+        numbers.append(number)
+        at = end
+
+    buf = np.frombuffer(data, dtype=np.uint8)
+    starts_a = np.array(starts, dtype=np.int64)
+    counts_a = np.array(counts, dtype=np.int64)
+    # FNV-1a of every block at once: byte j of all blocks long enough, the
+    # longest first so that those still going are a prefix.
+    if len(starts):
+        order = np.argsort(-counts_a, kind="stable")
+        s_sorted = starts_a[order]
+        lengths = 12 + counts_a[order] * RECORD_SIZE
+        h = np.full(len(starts), 2166136261, dtype=np.uint32)
+        prime = np.uint32(16777619)
+        going = len(starts)
+        for j in range(int(lengths[0])):
+            while lengths[going - 1] <= j:
+                going -= 1
+            offset = j if j < 12 else j + 4   # the checksum itself is not hashed
+            h[:going] ^= buf[s_sorted[:going] + offset]
+            h[:going] *= prime
+        stored = buf[(s_sorted[:, None] + np.arange(12, 16)[None, :])].copy().view("<u4").reshape(-1)
+        bad = np.nonzero(h != stored)[0]
+        if len(bad):
+            b = order[bad[0]]
+            fail(f"damaged: wrong checksum of game {numbers[b]} at byte {starts[b]}")
+
+    total = int(counts_a.sum())
+    block_of = np.repeat(np.arange(len(starts)), counts_a)
+    first = np.cumsum(counts_a) - counts_a
+    rec_start = starts_a[block_of] + BLOCK_HEADER_SIZE + (np.arange(total) - first[block_of]) * RECORD_SIZE
+    rec = buf[rec_start[:, None] + np.arange(RECORD_SIZE)[None, :]]          # (N, 32)
+
+    def fail_record(mask, message: str):
+        bad = np.nonzero(mask)[0]
+        if len(bad):
+            r = bad[0]
+            b = block_of[r]
+            fail(f"damaged: record {r - first[b]} of game {numbers[b]}: {message} at byte {starts[b]}")
+
+    occupied = np.unpackbits(rec[:, 0:8], axis=1, bitorder="little").astype(bool)  # (N, 64)
+    count = occupied.sum(axis=1)
+    fail_record(count > 32, "more than 32 men")
+    nibbles = np.empty((total, 32), dtype=np.uint8)
+    nibbles[:, 0::2] = rec[:, 8:24] & 15
+    nibbles[:, 1::2] = rec[:, 8:24] >> 4
+    used = np.arange(32)[None, :] < count[:, None]
+    fail_record((used & (nibbles > 11)).any(axis=1), "a man code above 11")
+    fail_record((~used & (nibbles != 0)).any(axis=1), "a man code beyond the occupied squares")
+    men = np.where(used, nibbles, NO_MAN).astype(np.uint8)
+    kings_white = (men == 5).sum(axis=1)
+    kings_black = (men == 11).sum(axis=1)
+    fail_record((kings_white != 1) | (kings_black != 1), "not one king a side")
+    rows, cols = np.nonzero(occupied)                      # rising squares within each row
+    man_squares = np.full((total, 32), NO_SQUARE, dtype=np.uint8)
+    row_first = np.cumsum(count) - count
+    man_squares[rows, np.arange(len(rows)) - row_first[rows]] = cols
+    squares = np.full((total, 64), NO_MAN, dtype=np.uint8)
+    squares[rows, cols] = men[rows, np.arange(len(rows)) - row_first[rows]]
+    flags = rec[:, 24]
+    fail_record(flags >> 5 != 0, "unknown flag bits")
+    side = flags & 1
+    ep = rec[:, 25]
+    fail_record((ep != NO_SQUARE) & ((ep > 63) | (ep // 8 != np.where(side == 0, 5, 2))),
+                "an en-passant square off its rank")
+    result = rec[:, 27].view(np.int8)
+    fail_record((result < -1) | (result > 1), "a result other than 1, 0 or -1")
+    score = rec[:, 28:30].copy().view("<i2").reshape(-1)
+    ply = rec[:, 30:32].copy().view("<u2").reshape(-1)
+    return RecordArrays(settings, squares, men, man_squares, side.astype(np.uint8), ((flags >> 1) & 15).astype(np.uint8),
+                        ep.copy(), rec[:, 26].copy(), result.copy(), score.astype(np.int16), ply.astype(np.uint16),
+                        np.array(numbers, dtype=np.uint32)[block_of], cut)
+
+
+def read_arrays(path: str, cut_tail: bool = False) -> RecordArrays:
+    with open(path, "rb") as f:
+        return read_arrays_bytes(f.read(), path, cut_tail)
 
 
 def dump(path: str, limit: Optional[int]) -> int:
@@ -246,20 +387,76 @@ def self_test() -> int:
         "wrong checksum": [data[:-40] + bytes([data[-40] ^ 1]) + data[-39:]],
         "format version": [data[:8] + b"\x02" + data[9:]],
     }
-    for message, samples in failures.items():
-        for sample in samples:
-            try:
-                read_bytes(sample)
-            except TrainingDataError as e:
-                assert message in str(e), (message, str(e))
-            else:
-                raise AssertionError(f"accepted a file that should fail with '{message}'")
-    print("training_data.py: self-test passed")
+    try:
+        import numpy  # noqa: F401
+        readers = [read_bytes, read_arrays_bytes]
+    except ImportError:
+        readers = [read_bytes]
+    bad = bytearray(encode_file("", [Game(0, 1, 6, [record])]))
+    bad[HEADER_SIZE + BLOCK_HEADER_SIZE + 8] = 0x3C   # the first man's code 12
+    failures["a man code above 11"] = [fix_checksum(bytes(bad), HEADER_SIZE)]
+    for reader in readers:
+        for message, samples in failures.items():
+            for sample in samples:
+                try:
+                    reader(sample)
+                except TrainingDataError as e:
+                    assert message in str(e), (reader.__name__, message, str(e))
+                else:
+                    raise AssertionError(f"{reader.__name__} accepted a file that should fail with '{message}'")
+    if len(readers) == 2:
+        arrays_self_test(data, record)
+        print("training_data.py: self-test passed (both readers)")
+    else:
+        print("training_data.py: self-test passed (record reader; numpy is missing, so the array reader was not tested)")
     return 0
+
+
+def fix_checksum(data: bytes, at: int) -> bytes:
+    """The bytes with the checksum of the block at 'at' made right again."""
+    count = struct.unpack_from("<H", data, at + 8)[0]
+    body = data[at + BLOCK_HEADER_SIZE:at + BLOCK_HEADER_SIZE + count * RECORD_SIZE]
+    return data[:at + 12] + struct.pack("<I", fnv32(body, fnv32(data[at:at + 12]))) + data[at + 16:]
+
+
+def arrays_self_test(data: bytes, record: Record) -> None:
+    """The array reader reads what the record reader reads, and cuts an
+    incomplete last block only when asked to."""
+    other = Record([NO_MAN] * 64, 1, 0, NO_SQUARE, 12, -1, 250, 90)
+    for square, man in ((6, 5), (62, 11), (21, 1), (45, 10), (54, 6)):
+        other.squares[square] = man
+    games = [Game(3, -1, 6, [record, other, other]), Game(4, 0, 7, []), Game(5, 1, 1, [other])]
+    whole = encode_file("x=1", games)
+    arrays = read_arrays_bytes(whole)
+    expected = [(g.number, r) for g in games for r in g.records]
+    assert len(arrays) == len(expected) and arrays.settings == "x=1"
+    for i, (number, r) in enumerate(expected):
+        got = Record(list(map(int, arrays.squares[i])), int(arrays.side_to_move[i]), int(arrays.castling[i]),
+                     int(arrays.en_passant[i]), int(arrays.halfmove_clock[i]), int(arrays.result[i]),
+                     int(arrays.score[i]), int(arrays.ply[i]))
+        assert got == r and arrays.game[i] == number, (i, got, r)
+        men = [(s, m) for s, m in enumerate(r.squares) if m != NO_MAN]
+        assert list(arrays.men[i][:len(men)]) == [m for _, m in men] and all(arrays.men[i][len(men):] == NO_MAN)
+        assert list(arrays.man_squares[i][:len(men)]) == [s for s, _ in men]
+    cut = whole[:-5]
+    try:
+        read_arrays_bytes(cut)
+        raise AssertionError("read a file cut short")
+    except TrainingDataError as e:
+        assert "truncated" in str(e)
+    arrays = read_arrays_bytes(cut, cut_tail=True)
+    assert len(arrays) == 3 and arrays.cut_bytes == BLOCK_HEADER_SIZE + RECORD_SIZE - 5
 
 
 def main(argv: List[str]) -> int:
     if argv[:1] == ["--self-test"]:
+        return self_test()
+    if argv[:1] == ["--self-test-arrays"]:   # exit 77 (skipped) without numpy
+        try:
+            import numpy  # noqa: F401
+        except ImportError:
+            print("training_data.py: numpy is missing (Debian: apt-get install python3-numpy); skipped")
+            return 77
         return self_test()
     if len(argv) in (2, 4) and argv[0] == "--dump":
         limit = int(argv[3]) if len(argv) == 4 and argv[2] == "--limit" else None
