@@ -233,7 +233,11 @@ void UciFrontEnd::Identify() {
     console_.writeLine(std::string("option name Evaluation type combo default ") +
                        (settings_.StrongEvaluation == StrongEval::Network ? "Network" : "Classic") +
                        " var Classic var Network");
-    console_.writeLine(std::string("option name EvalFile type string default ") + BuiltInNetworkName);
+    // The default is the network in use: the built-in one, or the file the
+    // configuration named (a GUI that sends every default loads it again).
+    const std::string& networkPath = driver_.StrongNetworkPath();
+    console_.writeLine("option name EvalFile type string default " +
+                       (networkPath.empty() ? std::string(BuiltInNetworkName) : networkPath));
     console_.writeLine("uciok");
 }
 

@@ -65,6 +65,8 @@ public:
     nnue::ReadResult LoadStrongNetwork(const std::string& path) { return strong_.LoadNetwork(path); }
     void UseBuiltInStrongNetwork() { strong_.UseBuiltInNetwork(); }
     const nnue::Network& StrongNetwork() const { return strong_.Network(); }
+    // Where it came from: a file's path, empty for the built-in one.
+    const std::string& StrongNetworkPath() const { return strong_.NetworkPath(); }
     // The strong search's table emptied (its static scores belong to one
     // evaluation: the front ends empty it when the evaluation changes).
     void ClearStrongTable() { strong_.ClearTable(); }

@@ -129,6 +129,9 @@ TEST(NetworkSession, ConfigurationKeysChooseTheNetworkAndItsFile) {
     const SessionResult taken = RunSession(dir.str(), "xboard\nsd 4\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo\n");
     EXPECT_TRUE(Has(taken.lines, "Settings changed: Strong search network: mine.tvnn"));
     EXPECT_TRUE(Has(taken.lines, "move a1a8"));
+    // Under UCI the configured file is EvalFile's default.
+    const SessionResult uci = RunSession(dir.str(), "uci\n");
+    EXPECT_TRUE(Has(uci.lines, "option name EvalFile type string default mine.tvnn"));
 }
 
 }  // namespace

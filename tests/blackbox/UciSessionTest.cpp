@@ -84,6 +84,7 @@ TEST(UciSession, ConfiguredSettingsAreTheOptionDefaults) {
     EXPECT_EQ(lines[8], "option name Vary Moves type check default true");
     EXPECT_EQ(lines[9], "option name Search type combo default Strong var Classic var Strong");
     EXPECT_EQ(lines[10], "option name Evaluation type combo default Network var Classic var Network");
+    EXPECT_EQ(lines[11], "option name EvalFile type string default built-in");
 }
 
 struct RefusalCase {

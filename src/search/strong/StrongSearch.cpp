@@ -111,13 +111,17 @@ void StrongSearch::ClearTable() {
 nnue::ReadResult StrongSearch::LoadNetwork(const std::string& path) {
     StopHelpers();
     const nnue::ReadResult result = nnue::ReadNetworkFile(path, network_);
-    if (result.ok) ClearTable();
+    if (result.ok) {
+        networkPath_ = path;
+        ClearTable();
+    }
     return result;
 }
 
 void StrongSearch::UseBuiltInNetwork() {
     StopHelpers();
     network_ = nnue::BuiltInNetwork();
+    networkPath_.clear();
     ClearTable();
 }
 

@@ -69,6 +69,9 @@ public:
     nnue::ReadResult LoadNetwork(const std::string& path);
     void UseBuiltInNetwork();
     const nnue::Network& Network() const { return network_; }
+    // The path of the file the network was loaded from; empty for the
+    // built-in one.
+    const std::string& NetworkPath() const { return networkPath_; }
 
     void Forget() override;
     void StartTurn(std::int16_t staticRootScore) override;
@@ -99,6 +102,7 @@ private:
     TranspositionTable table_;
     bool tableUsed_ = false;   // written since it was last emptied
     nnue::Network network_;    // before the workers, which keep a reference
+    std::string networkPath_;
     Worker main_;
     std::vector<std::unique_ptr<Helper>> helpers_;
     std::atomic<bool> helpersStop_{false};

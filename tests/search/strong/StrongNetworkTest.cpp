@@ -49,7 +49,9 @@ TEST(StrongNetwork, FindsMatesWithTheirScores) {
             const std::string fen = mirrored ? MirrorFen(c.fen) : std::string(c.fen);
             const SearchOutcome r = WithNetwork(fen, 2 * c.movesToMate + 1);
             EXPECT_EQ(r.score, 32000 - 2 * c.movesToMate) << fen;
-            if (c.firstMove != nullptr && !mirrored) EXPECT_EQ(r.move, c.firstMove) << fen;
+            if (c.firstMove != nullptr && !mirrored) {
+                EXPECT_EQ(r.move, c.firstMove) << fen;
+            }
         }
 }
 
