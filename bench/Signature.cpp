@@ -2,11 +2,13 @@
 // by fresh engines.  The total node count is the search's signature: a pure
 // speed-up leaves it unchanged; a change of behaviour states the new one.
 //
-// Usage: tarvolen_signature [--search strong] [depth]        (default 7)
-//        tarvolen_signature [--search strong] --expect FILE
+// Usage: tarvolen_signature [--search strong] [--eval network] [depth]        (default 7)
+//        tarvolen_signature [--search strong] [--eval network] --expect FILE
 //
 // The classic search is measured unless "--search strong" asks for the
-// strong one, whose signature is pinned in a file of its own.
+// strong one, whose signature is pinned in a file of its own.  "--eval
+// network" lets the strong search evaluate with the built-in network
+// instead of the classic evaluation (the classic search has no choice).
 //
 // With --expect the program searches every depth listed in FILE (lines
 // "depth nodes"; '#' starts a comment) and fails, naming the depth, the
@@ -89,7 +91,7 @@ void PrintPosition(int index, const Result& r) {
 
 // Searches every position at the depth, each by a fresh engine.
 
-bool SearchAll(int depth, SearchKind search, std::vector<Result>& results, bool printEach) {
+bool SearchAll(int depth, SearchKind search, StrongEval evaluation, std::vector<Result>& results, bool printEach) {
     results.clear();
     for (const char* fen : Positions) {
         testing::ScriptedConsole console;
@@ -101,6 +103,7 @@ bool SearchAll(int depth, SearchKind search, std::vector<Result>& results, bool 
         Engine* engine = &assembly->engine;
         if (!engine->StartUp()) return false;
         engine->settings.Search = search;
+        engine->settings.StrongEvaluation = evaluation;
         auto command = [&](const std::string& line) {
             engine->front.InputLine.assign(line);
             engine->InterpretLine();
@@ -162,13 +165,13 @@ bool ReadPins(const char* path, std::vector<Pin>& pins) {
     return true;
 }
 
-int CheckPins(const char* path, SearchKind search) {
+int CheckPins(const char* path, SearchKind search, StrongEval evaluation) {
     std::vector<Pin> pins;
     if (!ReadPins(path, pins)) return 2;
     int mismatches = 0;
     std::vector<Result> results;
     for (const Pin& pin : pins) {
-        if (!SearchAll(pin.depth, search, results, false)) return 1;
+        if (!SearchAll(pin.depth, search, evaluation, results, false)) return 1;
         const std::uint64_t total = Total(results);
         std::printf("Depth %d\nBench: %llu\n", pin.depth, static_cast<unsigned long long>(total));
         if (total != pin.nodes) {
@@ -197,23 +200,33 @@ int CheckPins(const char* path, SearchKind search) {
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     SearchKind search = SearchKind::Classic;
-    if (args.size() >= 2 && args[0] == "--search") {
-        if (args[1] == "strong") {
-            search = SearchKind::Strong;
-        } else if (args[1] != "classic") {
-            std::fprintf(stderr, "Signature: unknown search \"%s\" (classic or strong)\n", argv[2]);
+    StrongEval evaluation = StrongEval::Classic;
+    while (args.size() >= 2 && (args[0] == "--search" || args[0] == "--eval")) {
+        const std::string value(args[1]);
+        if (args[0] == "--search" && (value == "strong" || value == "classic")) {
+            search = value == "strong" ? SearchKind::Strong : SearchKind::Classic;
+        } else if (args[0] == "--eval" && (value == "network" || value == "classic")) {
+            evaluation = value == "network" ? StrongEval::Network : StrongEval::Classic;
+        } else {
+            std::fprintf(stderr, "Signature: unknown %s \"%s\" (%s)\n", std::string(args[0]).c_str(), value.c_str(),
+                         args[0] == "--search" ? "classic or strong" : "classic or network");
             return 2;
         }
         args.erase(args.begin(), args.begin() + 2);
     }
+    if (evaluation == StrongEval::Network && search != SearchKind::Strong) {
+        std::fprintf(stderr, "Signature: --eval network needs --search strong (the classic search has no choice)\n");
+        return 2;
+    }
     if (!args.empty() && args[0] == "--expect") {
         if (args.size() != 2) {
-            std::fprintf(stderr, "Usage: tarvolen_signature [--search classic|strong] --expect FILE\n");
+            std::fprintf(stderr, "Usage: tarvolen_signature [--search classic|strong] [--eval classic|network] --expect FILE\n");
             return 2;
         }
-        return CheckPins(std::string(args[1]).c_str(), search);
+        return CheckPins(std::string(args[1]).c_str(), search, evaluation);
     }
-    const char* usage = "Usage: tarvolen_signature [--search classic|strong] [DEPTH | --expect FILE]\n";
+    const char* usage =
+        "Usage: tarvolen_signature [--search classic|strong] [--eval classic|network] [DEPTH | --expect FILE]\n";
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::printf("%s", usage);
         return 0;
@@ -226,7 +239,7 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     std::vector<Result> results;
-    if (!SearchAll(depth, search, results, true)) return 1;
+    if (!SearchAll(depth, search, evaluation, results, true)) return 1;
     const std::uint64_t total = Total(results);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Total nodes: %llu\nTime: %.2f s\nNodes/second: %.0f\nBench: %llu\n",

@@ -155,6 +155,32 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
             out.line(ShortText("Settings changed: Strong search features switched off: ").appendNumber(mask).view());
         }
     }
+    if (HasKey(line, "nnu")) {
+        // The strong search's evaluation: 1 the learned network.
+        out.line(line.view());
+        if (value == '1') {
+            settings.StrongEvaluation = StrongEval::Network;
+            out.line("Settings changed: Strong search evaluates with the network.");
+        }
+    }
+    if (HasKey(line, "nnf")) {
+        // The strong search's network from a file instead of the built-in one.
+        out.line(line.view());
+        std::string_view path = line.view().substr(4);
+        while (!path.empty() && (path.back() == ' ' || path.back() == '\r' || path.back() == '\t'))
+            path.remove_suffix(1);
+        if (!path.empty()) {
+            const nnue::ReadResult result = driver.LoadStrongNetwork(std::string(path));
+            if (result.ok)
+                out.line(std::string("Settings changed: Strong search network: ").append(path));
+            else
+                out.line(std::string("Network file refused: ")
+                             .append(path)
+                             .append(": ")
+                             .append(result.reason)
+                             .append(" (the network stays as it was)"));
+        }
+    }
     if (HasKey(line, "vid")) out.line(line.view());
 }
 

@@ -54,6 +54,12 @@ std::optional<std::int64_t> Number(std::string_view word) {
     return negative ? -value : value;
 }
 
+// What EvalFile names the network built into the program.
+constexpr const char* BuiltInNetworkName = "built-in";
+
+// The first line of a text (a network's description may have several).
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 // Per mille of a sample of the primary region holding a searched result.
 int HashFull(const HashTable& hash) {
     if (!hash.allocated()) return 0;
@@ -221,6 +227,14 @@ void UciFrontEnd::Identify() {
                        (settings_.VaryMoves ? "true" : "false"));
     console_.writeLine(std::string("option name Search type combo default ") +
                        (settings_.Search == SearchKind::Strong ? "Strong" : "Classic") + " var Classic var Strong");
+    console_.writeLine(std::string("option name Evaluation type combo default ") +
+                       (settings_.StrongEvaluation == StrongEval::Network ? "Network" : "Classic") +
+                       " var Classic var Network");
+    // The default is the network in use: the built-in one, or the file the
+    // configuration named (a GUI that sends every default loads it again).
+    const std::string& networkPath = driver_.StrongNetworkPath();
+    console_.writeLine("option name EvalFile type string default " +
+                       (networkPath.empty() ? std::string(BuiltInNetworkName) : networkPath));
     console_.writeLine("uciok");
 }
 
@@ -345,6 +359,31 @@ void UciFrontEnd::SetOption(std::string_view rest) {
             settings_.Search = SearchKind::Strong;
         else
             Say("refused Search value: " + value);
+    } else if (SameWords(name, "Evaluation")) {
+        // The strong search's evaluation; the classic search keeps its own.
+        StrongEval evaluation = settings_.StrongEvaluation;
+        if (SameWords(value, "Classic"))
+            evaluation = StrongEval::Classic;
+        else if (SameWords(value, "Network"))
+            evaluation = StrongEval::Network;
+        else
+            Say("refused Evaluation value: " + value + " (Classic or Network)");
+        if (evaluation != settings_.StrongEvaluation) {
+            settings_.StrongEvaluation = evaluation;
+            driver_.ClearStrongTable();
+        }
+    } else if (SameWords(name, "EvalFile")) {
+        // The strong search's network: the built-in one, or a file that is
+        // taken only when it is valid.
+        if (value.empty() || value == "<empty>" || SameWords(value, BuiltInNetworkName)) {
+            driver_.UseBuiltInStrongNetwork();
+            return;
+        }
+        const nnue::ReadResult result = driver_.LoadStrongNetwork(value);
+        if (result.ok)
+            Say("EvalFile " + value + " loaded: " + FirstLine(driver_.StrongNetwork().description()));
+        else
+            Say("refused EvalFile " + value + ": " + result.reason + "; the network stays");
     } else if (SameWords(name, "Style")) {
         if (SameWords(value, "Normal"))
             settings_.SpeculativeStyle = 2;

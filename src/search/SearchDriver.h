@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "eval/EvalState.h"
 #include "hash/HashTable.h"
@@ -59,6 +60,16 @@ public:
     bool SetStrongThreads(int threads) { return strong_.SetThreads(threads); }
     int StrongThreads() const { return strong_.Threads(); }
     int StrongHashFull() const { return strong_.HashFull(); }
+    // The strong search's network (its learned evaluation): another file,
+    // taken only when valid (otherwise the reason), or the built-in one.
+    nnue::ReadResult LoadStrongNetwork(const std::string& path) { return strong_.LoadNetwork(path); }
+    void UseBuiltInStrongNetwork() { strong_.UseBuiltInNetwork(); }
+    const nnue::Network& StrongNetwork() const { return strong_.Network(); }
+    // Where it came from: a file's path, empty for the built-in one.
+    const std::string& StrongNetworkPath() const { return strong_.NetworkPath(); }
+    // The strong search's table emptied (its static scores belong to one
+    // evaluation: the front ends empty it when the evaluation changes).
+    void ClearStrongTable() { strong_.ClearTable(); }
 
     // The turn clock: Elapsed is the hundredths since StartTurnClock as of
     // the last MeasureElapsed.

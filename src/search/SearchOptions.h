@@ -16,6 +16,10 @@ inline constexpr std::int16_t UnlimitedSpeed = 9999;
 // search, null move, late move reductions and the like).
 enum class SearchKind : std::uint8_t { Classic, Strong };
 
+// Which evaluation the strong search uses: the engine's own (the classic
+// search always uses it), or the learned network (eval/network/).
+enum class StrongEval : std::uint8_t { Classic, Network };
+
 // The parts of the strong search that can be switched off one at a time, to
 // measure in matches what each is worth.
 namespace strong {
@@ -45,6 +49,7 @@ struct SearchOptions : EvalOptions {
     std::int16_t SpeedLimit = UnlimitedSpeed; // node returns between checkpoints
     SearchKind Search = SearchKind::Classic;
     std::uint16_t StrongFeaturesOff = strong::DefaultOff;  // strong:: bits of the parts switched off
+    StrongEval StrongEvaluation = StrongEval::Classic;
 };
 
 }  // namespace tarvolen

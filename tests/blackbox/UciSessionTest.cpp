@@ -47,6 +47,8 @@ const std::vector<std::string> Handshake{
     "option name Style type combo default Normal var Normal var Speculative var Very speculative",
     "option name Vary Moves type check default false",
     "option name Search type combo default Classic var Classic var Strong",
+    "option name Evaluation type combo default Classic var Classic var Network",
+    "option name EvalFile type string default built-in",
     "uciok",
 };
 
@@ -75,12 +77,14 @@ TEST(UciSession, HandshakeThenNothingButProtocolLines) {
 }
 
 TEST(UciSession, ConfiguredSettingsAreTheOptionDefaults) {
-    const auto lines = UciReply("uci\nquit\n", "ht 16\nspe 1\nvar 1\nsea 1\n");
+    const auto lines = UciReply("uci\nquit\n", "ht 16\nspe 1\nvar 1\nsea 1\nnnu 1\n");
     ASSERT_EQ(lines.size(), Handshake.size());
     EXPECT_EQ(lines[2], "option name Hash type spin default 16 min 1 max 33554432");
     EXPECT_EQ(lines[7], "option name Style type combo default Speculative var Normal var Speculative var Very speculative");
     EXPECT_EQ(lines[8], "option name Vary Moves type check default true");
     EXPECT_EQ(lines[9], "option name Search type combo default Strong var Classic var Strong");
+    EXPECT_EQ(lines[10], "option name Evaluation type combo default Network var Classic var Network");
+    EXPECT_EQ(lines[11], "option name EvalFile type string default built-in");
 }
 
 struct RefusalCase {
@@ -143,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ThreadsZero", "setoption name Threads value 0", "info string refused Threads value: 0 (1 to 1024)"},
         RefusalCase{"ThreadsBeyondTheRange", "setoption name Threads value 100000",
                     "info string refused Threads value: 100000 (1 to 1024)"},
-        RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe"}),
+        RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe"},
+        RefusalCase{"BadEvaluationValue", "setoption name Evaluation value Neural",
+                    "info string refused Evaluation value: Neural (Classic or Network)"},
+        RefusalCase{"EvalFileThatIsNotThere", "setoption name EvalFile value /nonexistent",
+                    "info string refused EvalFile /nonexistent: cannot open /nonexistent; the network stays"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 struct MoveCase {

@@ -17,8 +17,9 @@ constexpr int FloorDepth = 4;
 
 // A helper: a worker with its own evaluation state on a thread of its own.
 struct StrongSearch::Helper final : WorkerHost {
-    Helper(TranspositionTable& table, const SearchOptions& options, const std::atomic<bool>& stop, int index)
-        : worker(table, eval, options, *this), stop_(stop), index_(index) {
+    Helper(TranspositionTable& table, const nnue::Network& network, const SearchOptions& options,
+           const std::atomic<bool>& stop, int index)
+        : worker(table, eval, network, options, *this), stop_(stop), index_(index) {
         worker.SetRootShift(index);
     }
     bool StopNow() override { return stop_.load(std::memory_order_relaxed); }
@@ -38,7 +39,8 @@ private:
 };
 
 StrongSearch::StrongSearch(const Position& game, EvalState& eval, const SearchOptions& options, TurnTimer& timer)
-    : game_(game), eval_(eval), options_(options), timer_(timer), main_(table_, eval, options, *this) {}
+    : game_(game), eval_(eval), options_(options), timer_(timer), network_(nnue::BuiltInNetwork()),
+      main_(table_, eval, network_, options, *this) {}
 
 StrongSearch::~StrongSearch() { StopHelpers(); }
 
@@ -48,7 +50,7 @@ bool StrongSearch::SetThreads(int threads) {
     std::vector<std::unique_ptr<Helper>> helpers;
     helpers.reserve(static_cast<std::size_t>(threads - 1));
     for (int i = 1; i < threads; ++i) {
-        auto helper = std::make_unique<Helper>(table_, options_, helpersStop_, i);
+        auto helper = std::make_unique<Helper>(table_, network_, options_, helpersStop_, i);
         if (!helper->eval.Pawns.allocate()) return false;
         helpers.push_back(std::move(helper));
     }
@@ -104,6 +106,23 @@ void StrongSearch::ClearTable() {
     if (!tableUsed_) return;
     table_.Clear(Threads());
     tableUsed_ = false;
+}
+
+nnue::ReadResult StrongSearch::LoadNetwork(const std::string& path) {
+    StopHelpers();
+    const nnue::ReadResult result = nnue::ReadNetworkFile(path, network_);
+    if (result.ok) {
+        networkPath_ = path;
+        ClearTable();
+    }
+    return result;
+}
+
+void StrongSearch::UseBuiltInNetwork() {
+    StopHelpers();
+    network_ = nnue::BuiltInNetwork();
+    networkPath_.clear();
+    ClearTable();
 }
 
 void StrongSearch::StartTurn(std::int16_t staticRootScore) {

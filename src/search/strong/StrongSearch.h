@@ -10,16 +10,22 @@
 // start from and the order of their root moves, so that they fill the table
 // with what the main worker will want next.  The main worker alone decides,
 // reports and keeps the clock; the helpers stop when its turn ends.
+//
+// It owns the network of the learned evaluation (the built-in one until
+// another file is loaded); every worker reads the same one.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "eval/EvalState.h"
+#include "eval/network/Network.h"
+#include "eval/network/NetworkFile.h"
 #include "position/Position.h"
 #include "search/SearchOptions.h"
 #include "search/SearchReport.h"
@@ -56,6 +62,17 @@ public:
     void ClearTable();
     int HashFull() const { return table_.HashFull(); }
 
+    // The network of the learned evaluation.  A file replaces it only when
+    // it is valid; otherwise the network stays and the reason is given.
+    // Either way the helpers are stopped first, and a new network empties
+    // the table (its entries hold the old one's static scores).
+    nnue::ReadResult LoadNetwork(const std::string& path);
+    void UseBuiltInNetwork();
+    const nnue::Network& Network() const { return network_; }
+    // The path of the file the network was loaded from; empty for the
+    // built-in one.
+    const std::string& NetworkPath() const { return networkPath_; }
+
     void Forget() override;
     void StartTurn(std::int16_t staticRootScore) override;
     void RunSlice() override;
@@ -84,6 +101,8 @@ private:
     SearchInterrupt* interrupt_ = nullptr;
     TranspositionTable table_;
     bool tableUsed_ = false;   // written since it was last emptied
+    nnue::Network network_;    // before the workers, which keep a reference
+    std::string networkPath_;
     Worker main_;
     std::vector<std::unique_ptr<Helper>> helpers_;
     std::atomic<bool> helpersStop_{false};

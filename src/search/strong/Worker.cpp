@@ -75,10 +75,15 @@ int ScoreFromTable(int stored, int ply) {
 // The static score of a node in check, which has none, as the table keeps it.
 constexpr int NoStaticEval = -InfiniteScore;
 
+// The network's scores are kept within this, far from the mate scores.
+constexpr int NetworkScoreLimit = 20000;
+
 }  // namespace
 
-Worker::Worker(TranspositionTable& table, EvalState& eval, const SearchOptions& options, WorkerHost& host)
-    : table_(table), eval_(eval), options_(options), host_(host) {}
+Worker::Worker(TranspositionTable& table, EvalState& eval, const nnue::Network& network, const SearchOptions& options,
+               WorkerHost& host)
+    : table_(table), eval_(eval), network_(network), options_(options), host_(host),
+      sums_(std::make_unique<nnue::AccumulatorStack>()) {}
 
 void Worker::StartTurn(const Position& game, int staticRootScore) {
     pos_ = game;
@@ -122,6 +127,7 @@ bool Worker::CountNode(int ply, bool quiescence) {
 
 template <Side S>
 int Worker::StaticEval(int ply) {
+    if (useNetwork_) return NetworkEval<S>(ply);
     pos_.CurrentPly = static_cast<std::uint8_t>(ply);
     eval_.LazyUpper = InfiniteScore;
     eval_.LazyLower = -InfiniteScore;
@@ -130,6 +136,7 @@ int Worker::StaticEval(int ply) {
 
 template <Side S>
 int Worker::LazyEval(int ply, int alpha, int beta) {
+    if (useNetwork_) return NetworkEval<S>(ply);
     pos_.CurrentPly = static_cast<std::uint8_t>(ply);
     const int low = S == Side::Top ? alpha : -beta;
     const int high = S == Side::Top ? beta : -alpha;
@@ -137,6 +144,18 @@ int Worker::LazyEval(int ply, int alpha, int beta) {
     eval_.LazyLower = static_cast<std::int16_t>(std::clamp(low, -limit, limit));
     eval_.LazyUpper = static_cast<std::int16_t>(std::clamp(high, -limit, limit));
     return TopView<S>(Evaluate(pos_, eval_, options_));
+}
+
+// The network's score of the node at 'ply' from the view of S, the side to
+// move, as StaticEval gives it; like the classic evaluation, never the draw
+// score (a 0 is -1 from the top side's view).
+template <Side S>
+int Worker::NetworkEval(int ply) {
+    // The top side is Black on a board that is not turned.
+    const int colour = (S == Side::Top) == (pos_.Flipped == 0) ? nnue::Black : nnue::White;
+    assert(sums_->MatchesBoard(network_, pos_, ply));
+    const int score = std::clamp(sums_->Evaluate(network_, ply, colour), -NetworkScoreLimit, NetworkScoreLimit);
+    return score != 0 ? score : TopView<S>(-1);
 }
 
 // After side S's move from 'from' to 'to' at 'ply': whether its own king is
@@ -178,6 +197,7 @@ bool Worker::ArriveAfterMove(int ply, int slot, bool inCheck) {
     OtherInCheck<S>(pos, ply + 1) = check;
     OwnInCheck<S>(pos, ply + 1) = 0;
     keys_.NoteMove(ply + 1, irreversible);
+    if (useNetwork_) sums_->NoteMove(pos, ply, from, to);
     played_[ply] = MovePair{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
     playedPiece_[ply] = b[to];
     return true;
@@ -223,6 +243,7 @@ void Worker::ArriveAfterNullMove(int ply) {
     OtherInCheck<S>(pos_, ply + 1) = 0;
     OwnInCheck<S>(pos_, ply + 1) = 0;
     keys_.NoteMove(ply + 1, true);
+    if (useNetwork_) sums_->NoteNullMove(ply);
     playedPiece_[ply] = Empty;
 }
 
@@ -626,7 +647,9 @@ bool Worker::RunIteration(int depth) {
     SetUpRoot();
     shortTests_ = pos.BottomInCheck[1] == 0;
     keys_.SetRoot(pos);
-    staticEval_[1] = pos.TopInCheck[1] != 0 ? -InfiniteScore : staticRootScore_;
+    useNetwork_ = options_.StrongEvaluation == StrongEval::Network;
+    if (useNetwork_) sums_->SetRoot(network_, pos, 1);
+    staticEval_[1] = pos.TopInCheck[1] != 0 ? -InfiniteScore : useNetwork_ ? StaticEval<Side::Top>(1) : staticRootScore_;
     playedPiece_[0] = Empty;
     root_.depth = depth;
 

@@ -15,15 +15,20 @@
 //     its first ply of the moves that give check.
 // The worker owns its position (a copy of the game's, taken at the start of
 // a turn), its ply arrays and its history; it shares the transposition
-// table with the other workers.  It asks its host every few hundred nodes whether to stop, and
+// table with the other workers and the network (read only) with them all.
+// With the network evaluation it keeps the network's sums along its path
+// (eval/network/AccumulatorStack.h).  It asks its host every few hundred nodes whether to stop, and
 // unwinds at once when told to.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "eval/EvalState.h"
+#include "eval/network/AccumulatorStack.h"
+#include "eval/network/Network.h"
 #include "position/Position.h"
 #include "position/Side.h"
 #include "search/SearchOptions.h"
@@ -68,7 +73,8 @@ public:
 
 class Worker {
 public:
-    Worker(TranspositionTable& table, EvalState& eval, const SearchOptions& options, WorkerHost& host);
+    Worker(TranspositionTable& table, EvalState& eval, const nnue::Network& network, const SearchOptions& options,
+           WorkerHost& host);
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
@@ -118,6 +124,8 @@ private:
     template <Side S>
     int LazyEval(int ply, int alpha, int beta);
     template <Side S>
+    int NetworkEval(int ply);
+    template <Side S>
     bool LeavesKingAttacked(int ply, int from, int to, bool inCheck) const;
     template <Side S>
     bool ArriveAfterMove(int ply, int slot, bool inCheck);
@@ -140,12 +148,17 @@ private:
 
     TranspositionTable& table_;
     EvalState& eval_;
+    const nnue::Network& network_;
     const SearchOptions& options_;
     WorkerHost& host_;
 
     Position pos_;
     KeyStack keys_;
     History history_;
+    // The network's sums along the path, and whether this iteration
+    // evaluates with the network (read from the options at its start).
+    std::unique_ptr<nnue::AccumulatorStack> sums_;
+    bool useNetwork_ = false;
 
     bool aborted_ = false;
     bool shortTests_ = true;  // the root lets the check tests after a move build on them

@@ -1,0 +1,99 @@
+// The strong search evaluating with the network: mates with their scores
+// in a position and its mirror, the same search twice node for node, a
+// network loaded between turns, and the classic search untouched by the
+// choice.  (In the assertion build every evaluated node also checks its
+// kept sums against sums from scratch.)
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "eval/network/NetworkFile.h"
+#include "search/SearchFixture.h"
+
+namespace tarvolen::testing {
+namespace {
+
+// One turn on a fresh engine to a fixed depth; 'prepare' may change the
+// engine first.
+template <typename Prepare>
+SearchOutcome Think(const std::string& fen, int depth, SearchKind search, StrongEval evaluation, Prepare prepare) {
+    TestEngine t;
+    Engine& e = t.started();
+    e.settings.Search = search;
+    e.settings.StrongEvaluation = evaluation;
+    prepare(e);
+    t.command("xboard");
+    t.command("setboard " + fen);
+    t.command("sd " + std::to_string(depth));
+    t.command("go");
+    e.driver.StartTurnClock();
+    SearchOutcome out;
+    if (!e.driver.PrepareRoot()) return out;
+    do {
+        e.driver.RunSlice();
+    } while (!e.driver.Checkpoint(false, e.time, e.game.EngineMoveCount()));
+    const LineMove best = e.driver.BestMove();
+    out.move = MoveToText(e.game.position(), best.from, best.to).str();
+    out.score = e.driver.Summary().score;
+    out.nodes = e.driver.Summary().nodes;
+    return out;
+}
+
+SearchOutcome WithNetwork(const std::string& fen, int depth) {
+    return Think(fen, depth, SearchKind::Strong, StrongEval::Network, [](Engine&) {});
+}
+
+TEST(StrongNetwork, FindsMatesWithTheirScores) {
+    for (const MateCase& c : MateCases)
+        for (const bool mirrored : {false, true}) {
+            const std::string fen = mirrored ? MirrorFen(c.fen) : std::string(c.fen);
+            const SearchOutcome r = WithNetwork(fen, 2 * c.movesToMate + 1);
+            EXPECT_EQ(r.score, 32000 - 2 * c.movesToMate) << fen;
+            if (c.firstMove != nullptr && !mirrored) {
+                EXPECT_EQ(r.move, c.firstMove) << fen;
+            }
+        }
+}
+
+TEST(StrongNetwork, TwoFreshEnginesAgreeNodeForNodeAndTheEvaluationMatters) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 2",
+        "8/2P2k2/8/8/8/8/5p2/4K3 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        const SearchOutcome first = WithNetwork(fen, 7);
+        EXPECT_GT(first.nodes, 0u);
+        EXPECT_EQ(WithNetwork(fen, 7), first) << fen;
+        const SearchOutcome classic = Think(fen, 7, SearchKind::Strong, StrongEval::Classic, [](Engine&) {});
+        EXPECT_NE(classic.nodes, first.nodes) << fen;
+        // The classic search has no choice.
+        EXPECT_EQ(Think(fen, 5, SearchKind::Classic, StrongEval::Network, [](Engine&) {}),
+                  Think(fen, 5, SearchKind::Classic, StrongEval::Classic, [](Engine&) {}))
+            << fen;
+    }
+}
+
+TEST(StrongNetwork, ALoadedNetworkIsTheOneThatEvaluates) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    TempDir dir;
+    const std::string path = (dir.path() / "other.tvnn").string();
+    std::string reason;
+    ASSERT_TRUE(nnue::WriteNetworkFile(nnue::MakeRandomNetwork(77, true), path, reason)) << reason;
+    const SearchOutcome builtIn = WithNetwork(fen, 6);
+    const SearchOutcome other = Think(fen, 6, SearchKind::Strong, StrongEval::Network, [&](Engine& e) {
+        EXPECT_TRUE(e.driver.LoadStrongNetwork(path).ok);
+    });
+    EXPECT_NE(other.nodes, builtIn.nodes);
+    // Back to the built-in one, after a refused file.
+    const SearchOutcome again = Think(fen, 6, SearchKind::Strong, StrongEval::Network, [&](Engine& e) {
+        EXPECT_TRUE(e.driver.LoadStrongNetwork(path).ok);
+        EXPECT_FALSE(e.driver.LoadStrongNetwork(path + ".missing").ok);
+        EXPECT_EQ(e.driver.StrongNetwork().description(), nnue::MakeRandomNetwork(77, true).description());
+        e.driver.UseBuiltInStrongNetwork();
+    });
+    EXPECT_EQ(again, builtIn);
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
