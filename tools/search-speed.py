@@ -17,53 +17,21 @@ with each search's ratio to the first one named.
 """
 import argparse
 import os
-import re
 import statistics
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peer_table import POSITIONS  # noqa: E402
-
-NODES = re.compile(r"^info nodes (\d+) ")
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks
-
+from uci_timing import timed_search  # noqa: E402
 
 def measure(engine, search, fen, milliseconds, cwd):
     name, _, extra = search.partition(":")
     options = [("Search", name)] + [tuple(o.split("=", 1)) for o in extra.split(",") if o]
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, cwd=cwd)
-    send = lambda line: (proc.stdin.write(line + "\n"), proc.stdin.flush())  # noqa: E731
-    send("uci")
-    for key, value in options:
-        send(f"setoption name {key} value {value}")
-    send("setoption name OwnBook value false")
-    send(f"position fen {fen}")
-    send("isready")
-    for line in proc.stdout:
-        if line.strip() == "readyok":
-            break
-    before = cpu_seconds(proc.pid)
-    send(f"go movetime {milliseconds}")
-    nodes = None
-    for line in proc.stdout:
-        m = NODES.match(line)
-        if m:
-            nodes = int(m.group(1))
-        if line.startswith("bestmove"):
-            break
-    used = cpu_seconds(proc.pid) - before
-    send("quit")
-    proc.wait(timeout=30)
-    if nodes is None or used <= 0:
-        raise RuntimeError(f"no node count from {search} on {fen}")
+    options.append(("OwnBook", "false"))
+    _, used, nodes = timed_search(engine, fen, f"movetime {milliseconds}", options, cwd)
+    if used <= 0:
+        raise RuntimeError(f"no CPU time measured for {search} on {fen}: search longer")
     return nodes / used
 
 

@@ -18,53 +18,12 @@ positions vary from run to run; the totals over the list are the figure.
 """
 import argparse
 import os
-import re
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-NODES = re.compile(r"\bnodes (\d+)")
-
-
-def signature_positions():
-    with open(os.path.join(HERE, "..", "bench", "Signature.cpp")) as f:
-        text = f.read()
-    block = text.split("Positions[] = {", 1)[1].split("};", 1)[0]
-    return re.findall(r'"([^"]+)"', block)
-
-
-def measure(engine, fen, depth, threads, hash_mb, cwd):
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, cwd=cwd)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    send("uci")
-    for key, value in (("Search", "Strong"), ("OwnBook", "false"), ("Hash", hash_mb), ("Threads", threads)):
-        send(f"setoption name {key} value {value}")
-    send(f"position fen {fen}")
-    send("isready")
-    for line in proc.stdout:
-        if line.strip() == "readyok":
-            break
-    began = time.monotonic()
-    send(f"go depth {depth}")
-    nodes = None
-    for line in proc.stdout:
-        if line.startswith("bestmove"):
-            break
-        m = NODES.search(line)
-        if line.startswith("info") and m:
-            nodes = int(m.group(1))
-    seconds = time.monotonic() - began
-    send("quit")
-    proc.wait(timeout=30)
-    if nodes is None:
-        raise RuntimeError(f"no node count on {fen}")
-    return seconds, nodes
+sys.path.insert(0, HERE)
+from uci_timing import signature_positions, timed_search  # noqa: E402
 
 
 def main():
@@ -80,7 +39,9 @@ def main():
     rows = []
     with tempfile.TemporaryDirectory() as cwd:
         for number, fen in enumerate(positions, 1):
-            rows.append([measure(engine, fen, args.depth, t, args.hash, cwd) for t in counts])
+            options = [("Search", "Strong"), ("OwnBook", "false"), ("Hash", args.hash)]
+            rows.append([timed_search(engine, fen, f"depth {args.depth}", options + [("Threads", t)], cwd)[0::2]
+                         for t in counts])
             cells = " | ".join(f"{s:.2f} s, {n / s / 1e6:.2f} M/s" for s, n in rows[-1])
             print(f"| {number} | {cells} |", flush=True)
     print()

@@ -17,59 +17,12 @@ match.
 """
 import argparse
 import os
-import re
 import statistics
-import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-NODES = re.compile(r"\bnodes (\d+)")
-
-
-def signature_positions():
-    with open(os.path.join(HERE, "..", "bench", "Signature.cpp")) as f:
-        text = f.read()
-    block = text.split("Positions[] = {", 1)[1].split("};", 1)[0]
-    return re.findall(r'"([^"]+)"', block)
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def measure(engine, fen, depth, options, cwd):
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, cwd=cwd)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    send("uci")
-    for key, value in options:
-        send(f"setoption name {key} value {value}")
-    send(f"position fen {fen}")
-    send("isready")
-    for line in proc.stdout:
-        if line.strip() == "readyok":
-            break
-    before = cpu_seconds(proc.pid)
-    send(f"go depth {depth}")
-    nodes = None
-    for line in proc.stdout:
-        if line.startswith("bestmove"):
-            break
-        m = NODES.search(line)
-        if line.startswith("info") and m:
-            nodes = int(m.group(1))
-    used = cpu_seconds(proc.pid) - before
-    send("quit")
-    proc.wait(timeout=30)
-    if nodes is None:
-        raise RuntimeError(f"no node count from {engine} on {fen}")
-    return used, nodes
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from uci_timing import signature_positions, timed_search  # noqa: E402
 
 
 def main():
@@ -92,7 +45,7 @@ def main():
             for fen in signature_positions():
                 order = (0, 1) if len(ratios) % 2 == 0 else (1, 0)
                 for k in order:
-                    seconds, nodes = measure(engines[k], fen, args.depth, options, cwd)
+                    _, seconds, nodes = timed_search(engines[k], fen, f"depth {args.depth}", options, cwd)
                     totals[k][0] += seconds
                     totals[k][1] += nodes
             ratios.append(totals[1][0] / totals[0][0])
