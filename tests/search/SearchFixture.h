@@ -51,11 +51,14 @@ inline std::string MirrorFen(const std::string& fen) {
 // interval() gives the number of node returns allowed before each checkpoint
 // (0: a checkpoint after every return); the strong search runs a whole
 // iteration per slice whatever it says.
+// 'prepare', when given, may change the engine before the position is set.
 inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std::function<int()>& interval,
-                                   SearchKind search = SearchKind::Classic) {
+                                   SearchKind search = SearchKind::Classic,
+                                   const std::function<void(Engine&)>& prepare = {}) {
     TestEngine t;
     Engine& e = t.started();
     e.settings.Search = search;
+    if (prepare) prepare(e);
     t.command("xboard");
     t.command("setboard " + fen);
     t.command("sd " + std::to_string(depth));

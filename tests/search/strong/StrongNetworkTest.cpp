@@ -13,30 +13,14 @@
 namespace tarvolen::testing {
 namespace {
 
-// One turn on a fresh engine to a fixed depth; 'prepare' may change the
-// engine first.
+// One turn on a fresh engine to a fixed depth with the given evaluation;
+// 'prepare' may change the engine first.
 template <typename Prepare>
 SearchOutcome Think(const std::string& fen, int depth, SearchKind search, StrongEval evaluation, Prepare prepare) {
-    TestEngine t;
-    Engine& e = t.started();
-    e.settings.Search = search;
-    e.settings.StrongEvaluation = evaluation;
-    prepare(e);
-    t.command("xboard");
-    t.command("setboard " + fen);
-    t.command("sd " + std::to_string(depth));
-    t.command("go");
-    e.driver.StartTurnClock();
-    SearchOutcome out;
-    if (!e.driver.PrepareRoot()) return out;
-    do {
-        e.driver.RunSlice();
-    } while (!e.driver.Checkpoint(false, e.time, e.game.EngineMoveCount()));
-    const LineMove best = e.driver.BestMove();
-    out.move = MoveToText(e.game.position(), best.from, best.to).str();
-    out.score = e.driver.Summary().score;
-    out.nodes = e.driver.Summary().nodes;
-    return out;
+    return SearchToDepth(fen, depth, [] { return 0; }, search, [&](Engine& e) {
+        e.settings.StrongEvaluation = evaluation;
+        prepare(e);
+    });
 }
 
 SearchOutcome WithNetwork(const std::string& fen, int depth) {
