@@ -108,6 +108,24 @@ TEST(Generator, RunWithOtherSettingsIsRefused) {
     EXPECT_NE(foreign.error.find("not a Tarvolen training-data file"), std::string::npos) << foreign.error;
 }
 
+// A data set of the network's games is a data set of its own: its games
+// differ from the classic evaluation's, and neither continues the other.
+TEST(Generator, NetworkGamesMakeADataSetOfTheirOwn) {
+    const testing::TempDir dir;
+    SelfPlayOptions network = TinyGames(7);
+    network.network = true;
+    EXPECT_EQ(TinyGames(7).SettingsText(1).find("eval="), std::string::npos);
+    EXPECT_NE(network.SettingsText(1).find(" eval=network"), std::string::npos);
+    const RunReport played = RunGenerator(network, RunIn(dir, "net", 1, 1), nullptr);
+    ASSERT_TRUE(played.ok) << played.error;
+    EXPECT_GT(played.positionsWritten, 10u);
+    ASSERT_TRUE(RunGenerator(TinyGames(7), RunIn(dir, "classic", 1, 1), nullptr).ok);
+    EXPECT_NE(Bytes(dir, "net"), Bytes(dir, "classic"));
+    const RunReport refused = RunGenerator(TinyGames(7), RunIn(dir, "net", 2, 1), nullptr);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("other settings"), std::string::npos) << refused.error;
+}
+
 TEST(Generator, EveryRecordIsAQuietLegalPositionWrittenOnce) {
     const testing::TempDir dir;
     const RunReport report = RunGenerator(TinyGames(8), RunIn(dir, "data", 3, 2), nullptr);

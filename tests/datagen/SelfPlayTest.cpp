@@ -102,7 +102,7 @@ TEST(SelfPlay, BothPlayersBoardsFollowTheSameMoves) {
     // The players' boards are turned differently; after the same moves, a
     // castling, an en-passant capture and an under-promotion among them,
     // both hold the same real position.
-    EnginePlayer white(4), black(4);
+    EnginePlayer white(4, false), black(4, false);
     white.NewGame(true);
     black.NewGame(false);
     const char* moves[] = {"e2e4", "g8f6", "e4e5", "d7d5", "e5d6", "e7e6", "g1f3", "f8d6", "f1e2", "e8g8",

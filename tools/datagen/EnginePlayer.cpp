@@ -46,9 +46,10 @@ private:
 int MateScoreLimit() { return MateScoreBound; }
 
 struct EnginePlayer::Parts {
-    explicit Parts(int hashMegabytes)
+    Parts(int hashMegabytes, bool network)
         : random(1), driver(game.position(), hash, eval, settings, clock, random), limit(driver) {
         settings.Search = SearchKind::Strong;
+        settings.StrongEvaluation = network ? StrongEval::Network : StrongEval::Classic;
         settings.HashEntries = hashMegabytes * EntriesPerMegabyte - PawnTableEntries;
         if (!hash.allocate(settings.HashEntries) || !eval.Pawns.allocate())
             throw std::runtime_error("not enough memory for the engine's tables (" + std::to_string(hashMegabytes) +
@@ -71,7 +72,8 @@ struct EnginePlayer::Parts {
     NodeLimit limit;
 };
 
-EnginePlayer::EnginePlayer(int hashMegabytes) : parts_(std::make_unique<Parts>(hashMegabytes)) {}
+EnginePlayer::EnginePlayer(int hashMegabytes, bool network)
+    : parts_(std::make_unique<Parts>(hashMegabytes, network)) {}
 EnginePlayer::~EnginePlayer() = default;
 
 Game& EnginePlayer::game() { return parts_->game; }

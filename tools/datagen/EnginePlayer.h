@@ -31,7 +31,8 @@ int MateScoreLimit();
 class EnginePlayer {
 public:
     // The engine's tables take hashMegabytes (4 to 64, as the UCI option).
-    explicit EnginePlayer(int hashMegabytes);
+    // With 'network' the strong search evaluates with the built-in network.
+    EnginePlayer(int hashMegabytes, bool network);
     ~EnginePlayer();
     EnginePlayer(const EnginePlayer&) = delete;
     EnginePlayer& operator=(const EnginePlayer&) = delete;

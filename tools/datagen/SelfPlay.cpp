@@ -23,8 +23,9 @@ std::uint64_t SplitMix(std::uint64_t& state) {
 // The two players of a game, each with its own engine, and the moves played
 // on both boards.
 struct Players {
-    explicit Players(int hashMegabytes)
-        : white(std::make_unique<EnginePlayer>(hashMegabytes)), black(std::make_unique<EnginePlayer>(hashMegabytes)) {
+    Players(int hashMegabytes, bool network)
+        : white(std::make_unique<EnginePlayer>(hashMegabytes, network)),
+          black(std::make_unique<EnginePlayer>(hashMegabytes, network)) {
         white->NewGame(true);
         black->NewGame(false);
     }
@@ -67,6 +68,8 @@ std::string SelfPlayOptions::SettingsText(std::uint64_t bookKey) const {
          << " random-plies=" << randomPliesMin << '-' << randomPliesMax << " opening-margin=" << openingMargin
          << " win=" << winScore << 'x' << winPlies << " draw=" << drawScore << 'x' << drawPlies << "@" << drawFromPly
          << " max-plies=" << maxPlies << " hash=" << hashMegabytes << " book=" << book;
+    // Data sets of the classic evaluation keep the text they began with.
+    if (network) text << " eval=network";
     return text.str();
 }
 
@@ -209,7 +212,7 @@ PlayedGame PlayTrainingGame(const SelfPlayOptions& options, const OpeningBook& b
         GameRandom random(options.seed, number, static_cast<std::uint32_t>(attempt));
         // Fresh engines for every attempt: nothing of an earlier game or
         // attempt is left in their tables or histories.
-        Players players(options.hashMegabytes);
+        Players players(options.hashMegabytes, options.network);
         std::vector<RealMove> moves;
 
         const std::vector<RealMove>& line = book.lines[random.Below(static_cast<std::uint32_t>(book.lines.size()))];

@@ -26,6 +26,7 @@ struct SelfPlayOptions {
     int drawFromPly = 80;              // ... from this ply of the game on
     int maxPlies = 400;                // a game this long is a draw
     int hashMegabytes = 8;             // each player's tables
+    bool network = false;              // the strong search evaluates with the built-in network
 
     // Empty when the values can be used, otherwise what is wrong.
     std::string Fault() const;

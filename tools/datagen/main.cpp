@@ -35,6 +35,7 @@ constexpr std::string_view Usage =
     "                                    from ply P of the game on [10, 16, 80]\n"
     "  --max-plies N        a game this long is a draw [400]\n"
     "  --hash MB            each player's tables, 4 to 64 [8]\n"
+    "  --eval classic|network  the strong search's evaluation [classic]\n"
     "  --progress SECONDS   between progress lines on standard error [30]\n"
     "\n"
     "The data goes to FOLDER/data.tvd.  Running the same command again continues\n"
@@ -137,6 +138,11 @@ int main(int argc, char** argv) {
         const std::string_view value = args[++i];
         if (name == "--out") {
             run.outFolder = value;
+            continue;
+        }
+        if (name == "--eval") {
+            if (value != "network" && value != "classic") return UsageError("--eval takes classic or network");
+            options.network = value == "network";
             continue;
         }
         if (name == "--book") {
