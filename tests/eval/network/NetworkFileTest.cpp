@@ -24,7 +24,7 @@ std::int16_t I16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::int16_t>(b[at] | b[at + 1] << 8);
 }
 void PutU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    for (int k = 0; k < 4; ++k) b.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
 }
 // The hash of a changed file made right again, so that only the change counts.
 void Rehash(std::vector<std::uint8_t>& b) {
