@@ -158,21 +158,29 @@ int Worker::NetworkEval(int ply) {
     return score != 0 ? score : TopView<S>(-1);
 }
 
-// After side S's move from 'from' to 'to' at 'ply': whether its own king is
-// attacked.  A side not in check exposes its king only along the line
-// through a square the move emptied (the from-square, or the square of a
-// pawn taken en passant), unless the king itself moved.
+// After side S's move from 'from' to 'to', on the board as it stands: whether
+// its own king, now on 'king', is attacked.  A side not in check exposes its
+// king only along the line through a square the move emptied (the
+// from-square, or the square of a pawn taken en passant), unless the king
+// itself moved.
 template <Side S>
-bool Worker::LeavesKingAttacked(int ply, int from, int to, bool inCheck) const {
+bool Worker::LeavesKingAttacked(int king, int from, int to, bool inCheck) const {
     using T = SideTraits<S>;
     constexpr Side O = Opposite(S);
     const Board& b = pos_.SearchBoard;
-    const int king = (pos_.*T::KingSquare)[ply + 1];
     if (inCheck || b[to] == T::King || !shortTests_) return AttackedBy<O>(b, king) != 0;
     if (SliderAttacksThrough<O>(b, king, from) != 0) return true;
     if (b[to] == T::Pawn && (to - from == T::CaptureFirst || to - from == T::CaptureSecond))
         return SliderAttacksThrough<O>(b, king, to - T::Forward) != 0;
     return false;
+}
+
+// After side S's move from 'from' to 'to', on the board as it stands: whether
+// it attacks the enemy king on 'enemyKing'.
+template <Side S>
+bool Worker::GivesCheck(int enemyKing, int from, int to) const {
+    const Board& b = pos_.SearchBoard;
+    return (shortTests_ ? MoveGivesCheck<S>(b, enemyKing, from, to) : AttackedBy<S>(b, enemyKing)) != 0;
 }
 
 // Makes the move of 'slot' at 'ply'.  False (with the move taken back) when
@@ -187,14 +195,12 @@ bool Worker::ArriveAfterMove(int ply, int slot, bool inCheck) {
     const PieceCode moving = pos.SearchBoard[from];
     const bool irreversible = moving == T::Pawn || pos.SearchBoard[to] != Empty;
     MakeMoveOf<S>(pos, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
-    if (LeavesKingAttacked<S>(ply, from, to, inCheck)) {
+    if (LeavesKingAttacked<S>((pos.*T::KingSquare)[ply + 1], from, to, inCheck)) {
         UnmakeMove(pos, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(ply));
         return false;
     }
     const Board& b = pos.SearchBoard;
-    const int enemyKing = (pos.*SideTraits<O>::KingSquare)[ply + 1];
-    const std::uint8_t check = shortTests_ ? MoveGivesCheck<S>(b, enemyKing, from, to) : AttackedBy<S>(b, enemyKing);
-    OtherInCheck<S>(pos, ply + 1) = check;
+    OtherInCheck<S>(pos, ply + 1) = GivesCheck<S>((pos.*SideTraits<O>::KingSquare)[ply + 1], from, to) ? 1 : 0;
     OwnInCheck<S>(pos, ply + 1) = 0;
     keys_.NoteMove(ply + 1, irreversible);
     if (useNetwork_) sums_->NoteMove(pos, ply, from, to);
@@ -212,13 +218,10 @@ Worker::Trial Worker::TryOnBoard(int ply, int slot, int from, int to) {
     assert(mover != T::King && !IsPromotionMove<S>(b, from, to) && !(IsPawnDiagonal<S>(b, from, to) && taken == Empty));
     b[to] = mover;
     b[from] = Empty;
-    // As LeavesKingAttacked and ArriveAfterMove read the board after the move.
-    const int king = (pos_.*T::KingSquare)[ply];
-    const int enemyKing = (pos_.*SideTraits<O>::KingSquare)[ply];
+    // The tests the move made for real takes; neither king has moved.
     Trial trial;
-    trial.legal = (shortTests_ ? SliderAttacksThrough<O>(b, king, from) : AttackedBy<O>(b, king)) == 0;
-    trial.check =
-        trial.legal && (shortTests_ ? MoveGivesCheck<S>(b, enemyKing, from, to) : AttackedBy<S>(b, enemyKing)) != 0;
+    trial.legal = !LeavesKingAttacked<S>((pos_.*T::KingSquare)[ply], from, to, false);
+    trial.check = trial.legal && GivesCheck<S>((pos_.*SideTraits<O>::KingSquare)[ply], from, to);
     b[from] = mover;
     b[to] = taken;
 #ifndef NDEBUG

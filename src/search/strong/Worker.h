@@ -126,7 +126,9 @@ private:
     template <Side S>
     int NetworkEval(int ply);
     template <Side S>
-    bool LeavesKingAttacked(int ply, int from, int to, bool inCheck) const;
+    bool LeavesKingAttacked(int king, int from, int to, bool inCheck) const;
+    template <Side S>
+    bool GivesCheck(int enemyKing, int from, int to) const;
     template <Side S>
     bool ArriveAfterMove(int ply, int slot, bool inCheck);
     // What making side S's move of 'slot' would show, read off the board with
