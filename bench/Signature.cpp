@@ -100,7 +100,7 @@ bool SearchAll(int depth, SearchKind search, StrongEval evaluation, std::vector<
         clock.tick = 0;  // the start-up seed
         LinearRandom random(1);
         auto assembly = std::make_unique<EngineAssembly>(console, clock, random);
-        Engine* engine = &assembly->engine;
+        XboardFrontEnd* engine = &assembly->engine;
         if (!engine->StartUp()) return false;
         engine->settings.Search = search;
         engine->settings.StrongEvaluation = evaluation;

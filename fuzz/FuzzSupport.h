@@ -88,7 +88,7 @@ struct FuzzWorld {
     ManualClock clock;
     FixedRandom random;
     std::unique_ptr<EngineAssembly> parts;
-    Engine* engine = nullptr;
+    XboardFrontEnd* engine = nullptr;
 
     // Writes the configuration and book files, then builds and starts the engine.
     void startEngine(std::string_view config, std::string_view book) {
@@ -121,12 +121,15 @@ void ForEachLine(const std::uint8_t* data, std::size_t size, Visit&& visit) {
 // Puts an engine that has been started up back to the state of a fresh start:
 // every game, search and time value reset, the hash table emptied as its
 // allocation leaves it, then a new game.  Settings and the book check stay.
-inline void ResetEngine(Engine& engine, ManualClock& clock, FixedRandom& random) {
+inline void ResetEngine(XboardFrontEnd& engine, ManualClock& clock, FixedRandom& random) {
     clock.now = 100000;
     random.state = 1;
-    const bool bookAvailable = engine.front.BookAvailable;
+    const bool bookAvailable = engine.core.book.available;
     engine.front = FrontEndState{};
-    engine.front.BookAvailable = bookAvailable;
+    engine.core.book = BookState{};
+    engine.core.book.available = bookAvailable;
+    engine.core.ownBook = true;
+    engine.core.ponder = false;
     engine.time = TimeControl{};
     engine.game.position() = Position{};
     engine.driver.state() = SearchState{};
@@ -151,7 +154,7 @@ inline void ResetEngine(Engine& engine, ManualClock& clock, FixedRandom& random)
 // loop does, with the depth held at 2 so that one turn stays short.  The clock
 // moves a little with every pass so that time limits can end a turn as well.
 // Returns false when the turn did not end within the allowed passes.
-inline bool RunEngineTurn(Engine& engine, ManualClock& clock, int maxPasses = 200) {
+inline bool RunEngineTurn(XboardFrontEnd& engine, ManualClock& clock, int maxPasses = 200) {
     engine.time.FixedDepth = 2;
     for (int pass = 0; pass < maxPasses; ++pass) {
         if (!engine.game.position().topToMove() || engine.front.ForceMode || engine.front.QuitRequested) return true;
@@ -163,7 +166,7 @@ inline bool RunEngineTurn(Engine& engine, ManualClock& clock, int maxPasses = 20
 
 // One line as the main loop hands it on: to the interpreter, then, when it
 // begins with a coordinate move, to the move acceptance for the colour to move.
-inline void FeedLine(Engine& engine, const ShortText& line) {
+inline void FeedLine(XboardFrontEnd& engine, const ShortText& line) {
     engine.front.InputLine = line;
     engine.InterpretLine();
     if (engine.InputIsCoordinateMove()) engine.TryUserMove(engine.game.position().topToMove() ? Mover::Engine : Mover::Opponent);

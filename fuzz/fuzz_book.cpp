@@ -24,7 +24,7 @@ using namespace tarvolen::fuzz;
 struct Harness : FuzzWorld {
     Harness() {
         startEngine("ht 4\n", "UE-=e \n");
-        if (!engine->front.BookAvailable) std::abort();
+        if (!engine->core.book.available) std::abort();
     }
 };
 
@@ -53,22 +53,22 @@ std::vector<std::string> FirstEntryMoves(const std::uint8_t* data, std::size_t s
     return moves;
 }
 
-void FeedText(Engine& engine, std::string_view text) { FeedLine(engine, ShortText(text)); }
+void FeedText(XboardFrontEnd& engine, std::string_view text) { FeedLine(engine, ShortText(text)); }
 
 // The book part of stage A: a new turn that only consults the book; a chosen
 // move is played as the end of the turn plays it.  True when a move was played.
-bool BookTurn(Engine& engine) {
+bool BookTurn(XboardFrontEnd& engine) {
     engine.driver.StartTurnClock();
-    engine.front.BookMoveChosen = false;
+    engine.core.book.moveChosen = false;
     engine.driver.StartTurn();
     engine.LookUpBook();
-    if (!engine.front.BookMoveChosen) return false;
+    if (!engine.core.book.moveChosen) return false;
     engine.PlayEngineMove();
     return true;
 }
 
 void RunScenario(Harness& h, const std::vector<std::string>& line, bool engineWhite, std::size_t prefix) {
-    Engine& engine = *h.engine;
+    XboardFrontEnd& engine = *h.engine;
     ResetEngine(engine, h.clock, h.random);
     FeedText(engine, "xboard");
     if (engineWhite) FeedText(engine, "go");  // turns the board: the engine plays White

@@ -31,7 +31,7 @@ Harness& TheHarness() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Harness& h = TheHarness();
-    Engine& engine = *h.engine;
+    XboardFrontEnd& engine = *h.engine;
     // A fresh log for each input keeps the folder small.
     engine.out.createLog();
     ResetEngine(engine, h.clock, h.random);

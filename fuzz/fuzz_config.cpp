@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.random.state = 1;
 
     auto parts = std::make_unique<EngineAssembly>(h.console, h.clock, h.random, TextFiles(h.folder.str()));
-    Engine* engine = &parts->engine;
+    XboardFrontEnd* engine = &parts->engine;
     if (!engine->StartUp()) return 0;
     CheckSettings(engine->settings);
     Check(engine->hash.allocated() && engine->hash.HashEntries == engine->settings.HashEntries);

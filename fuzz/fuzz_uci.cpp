@@ -510,7 +510,7 @@ struct Harness {
         startSettings = parts->settings;
         startSettings.SpeedLimit = FuzzSliceReturns;
         startSettings.HashEntries = FuzzHashEntries;
-        bookAvailable = parts->engine.front.BookAvailable;
+        bookAvailable = parts->core.book.available;
     }
 
     // The tables, settings and game as the start-up left them (the front end
@@ -527,6 +527,10 @@ struct Harness {
         parts->eval.LazyLower = -InfiniteScore;
         parts->driver.NewGame();
         parts->game.NewGame();
+        parts->core.book = BookState{};
+        parts->core.book.available = bookAvailable;
+        parts->core.ownBook = true;
+        parts->core.ponder = false;
     }
 };
 
@@ -557,9 +561,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.console.load(std::move(lines));
     EngineAssembly& parts = *h.parts;
     {
-        UciFrontEnd uci(h.console, h.clock, h.random, TextFiles(h.folder.str()),
-                        EngineParts{parts.settings, parts.game, parts.hash, parts.eval, parts.driver},
-                        UciStart{h.bookAvailable});
+        UciFrontEnd uci(h.console, parts.core);
         if (uci.Run() != 0) h.checker.fail("exit status not 0");
     }
     h.checker.finish();

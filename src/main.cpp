@@ -8,6 +8,7 @@
 
 #include "eval/EvalState.h"
 #include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 #include "frontend/Settings.h"
 #include "frontend/UciFrontEnd.h"
 #include "hash/HashTable.h"
@@ -89,12 +90,11 @@ int main(int argc, char** argv) {
     HashTable hash;
     EvalState eval;
     SearchDriver driver(game.position(), hash, eval, settings, clock, random);
-    const EngineParts parts{settings, game, hash, eval, driver};
-    const TextFiles files(".", DataFolders());
-    Engine engine(console, clock, random, files, parts);
-    const int status = engine.Run();
-    if (!engine.front.UciRequested) return status;
-    // "uci" was read: the UCI front end goes on with the same parts.
-    UciFrontEnd uci(console, clock, random, files, parts, UciStart{engine.front.BookAvailable});
+    Engine engine(random, TextFiles(".", DataFolders()), EngineParts{settings, game, hash, eval, driver});
+    XboardFrontEnd xboard(console, clock, engine);
+    const int status = xboard.Run();
+    if (!xboard.front.UciRequested) return status;
+    // "uci" was read: the UCI front end goes on with the same engine.
+    UciFrontEnd uci(console, engine);
     return uci.Run();
 }

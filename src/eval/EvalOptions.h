@@ -9,6 +9,8 @@ namespace tarvolen {
 // The multiplier of the positional terms: normal, or one of the two
 // speculative styles in which they count double or triple.
 inline constexpr std::uint8_t NormalStyle = 2;
+inline constexpr std::uint8_t DoubleStyle = 4;  // "Speculative"
+inline constexpr std::uint8_t TripleStyle = 6;  // "Very speculative"
 
 // Speed-limitation modes: off, the two throttled modes, and the weakest one,
 // which also cuts the evaluation down to material and piece placement and

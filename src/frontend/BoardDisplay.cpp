@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 
 namespace tarvolen {
 
@@ -41,7 +41,7 @@ std::string_view BoardFooterText(const Position& pos) {
     return pos.Flipped == 0 ? "a b c d e f g h" : "h g f e d c b a";
 }
 
-void Engine::ShowBoard() {
+void XboardFrontEnd::ShowBoard() {
     out.line("");
     for (int row = 0; row < 8; ++row) out.line(BoardRowText(game.position(), row).view());
     out.line("");
@@ -49,7 +49,7 @@ void Engine::ShowBoard() {
     out.line("");
 }
 
-void Engine::LogBoard() {
+void XboardFrontEnd::LogBoard() {
     out.log("");
     for (int row = 0; row < 8; ++row) out.log(BoardRowText(game.position(), row).view());
     out.log("");

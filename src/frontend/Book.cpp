@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 #include "position/Attacks.h"
 #include "position/Generate.h"
 #include "position/MakeMove.h"
@@ -78,15 +78,11 @@ bool BookReader::advance() {
 // ---------------------------------------------------------------------------
 // Start-up check
 
-void Engine::CheckBookFile() {
-    TextReader book = files_.openForReading(BookFileName);
-    if (!book.isOpen()) {
-        front.BookAvailable = false;
+void XboardFrontEnd::CheckBookFile() {
+    if (!core.FindBook()) {
         // Worded without "not found": xboard drops an engine that prints that at start-up.
         out.line("No openingbook (Tarvolen.bk) found!");
     } else {
-        front.BookAvailable = true;
-        book.close();
         out.line("Openingbook found (Tarvolen.bk)");
         out.log(std::string("Openingbook used: ").append(files_.readPathOf(BookFileName)));
     }
@@ -140,36 +136,22 @@ std::optional<MovePair> DrawBookMove(Game& game, const TextFiles& files, Random&
     return legal ? MovePair{from, to} : NoMove;
 }
 
-void Engine::LookUpBook() {
-    Position& pos = game.position();
-    if (!front.BookAvailable || pos.GameMoveCount >= BookMoveLimit || front.OutOfBook) return;
-    const std::optional<MovePair> drawn = DrawBookMove(game, files_, random_);
-    if (!drawn) return;
-    const Square from = drawn->from, to = drawn->to;
-    const bool accepted = !(*drawn == NoMove);
-    if (accepted) {
-        driver.ChooseBookMove(from, to);
-        front.BookMoveChosen = true;
-
-        const SanText san = MoveToSan(pos, from, to, TopQueen);
-        const ShortText choice = ShortText("Found position in openingbook. My choice: ").append(san.view());
-        if (front.ConsoleMode)
-            out.line(choice.view());
-        else
-            out.line(ShortText("0 0 0 0 ").append(san.view()).append("  ,from openingbook").view());
-        out.log(choice.view());
-
-        if (settings.HumanDelay) DelayBookMove();
-    }
-
-    CopyGameToSearch(pos);
-    pos.CastleRights[1] = pos.CastleRights[0];
-    pos.EpFile[1] = pos.EpFile[0];
-    pos.TopInCheck[1] = TopKingInCheck(pos.SearchBoard);
-    pos.BottomInCheck[1] = BottomKingInCheck(pos.SearchBoard);
+void XboardFrontEnd::LookUpBook() {
+    if (const std::optional<MovePair> move = core.BookMove()) AnnounceBookMove(*move);
 }
 
-void Engine::DelayBookMove() {
+void XboardFrontEnd::AnnounceBookMove(MovePair move) {
+    const SanText san = MoveToSan(game.position(), move.from, move.to, TopQueen);
+    const ShortText choice = ShortText("Found position in openingbook. My choice: ").append(san.view());
+    if (front.ConsoleMode)
+        out.line(choice.view());
+    else
+        out.line(ShortText("0 0 0 0 ").append(san.view()).append("  ,from openingbook").view());
+    out.log(choice.view());
+    if (settings.HumanDelay) DelayBookMove();
+}
+
+void XboardFrontEnd::DelayBookMove() {
     // A person needs a moment even for a move known by heart: 200..549 ms,
     // counted from the start of the turn and waited in short sleeps.
     const std::int64_t delay = 200 + static_cast<std::int64_t>(random_.below(350));

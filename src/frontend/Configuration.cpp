@@ -1,6 +1,8 @@
 // The configuration file "TConfig.txt", read once at start-up, and the hash
 // table sizing that depends on it.
-#include "frontend/Engine.h"
+#include <string>
+
+#include "frontend/XboardFrontEnd.h"
 
 namespace tarvolen {
 
@@ -25,7 +27,7 @@ int OneOrTwoDigits(const ShortText& line, std::size_t pos) {
 }
 }  // namespace
 
-void Engine::ReadConfiguration() {
+void XboardFrontEnd::ReadConfiguration() {
     TextReader config = files_.openForReading(ConfigFileName);
     settings = Settings{};
     random_.seed(clock_.tickMilliseconds());
@@ -47,7 +49,7 @@ void Engine::ReadConfiguration() {
     out.log(std::string("Configuration-file used: ").append(files_.readPathOf(ConfigFileName)));
 }
 
-void Engine::ApplyConfigurationLine(const ShortText& line) {
+void XboardFrontEnd::ApplyConfigurationLine(const ShortText& line) {
     const char value = line.at(5);
     if (HasKey(line, "ht")) {
         out.line(line.view());
@@ -75,9 +77,9 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     }
     if (HasKey(line, "spe")) {
         out.line(line.view());
-        if (value == '1') settings.SpeculativeStyle = 4;
-        if (value == '2') settings.SpeculativeStyle = 6;
-        if (settings.SpeculativeStyle > 2)
+        if (value == '1') core.SetOption("Style", "Speculative");
+        if (value == '2') core.SetOption("Style", "Very speculative");
+        if (settings.SpeculativeStyle != NormalStyle)
             out.line(ShortText("Settings changed: Speculative style is turned on to setting ").append(value).view());
     }
     if (HasKey(line, "sol")) {
@@ -116,7 +118,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "var")) {
         out.line(line.view());
         if (value == '1') {
-            settings.VaryMoves = true;
+            core.SetOption("Vary Moves", "true");
             out.line("Settings changed: Vary moves with random values turned on.");
         }
     }
@@ -130,7 +132,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "sea")) {
         out.line(line.view());
         if (value == '1') {
-            settings.Search = SearchKind::Strong;
+            core.SetOption("Search", "Strong");
             out.line("Settings changed: Strong search is turned on.");
         }
     }
@@ -140,7 +142,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
         int threads = 0;
         std::size_t pos = 5;
         while (pos < 10 && line.at(pos) >= '0' && line.at(pos) <= '9') threads = threads * 10 + DigitValue(line.at(pos++));
-        if (pos > 5 && !NonBlank(line.at(pos)) && driver.SetStrongThreads(threads))
+        if (pos > 5 && !NonBlank(line.at(pos)) && core.SetOption("Threads", std::to_string(threads)).ok())
             out.line(ShortText("Settings changed: Strong search threads: ").appendNumber(threads).view());
     }
     if (HasKey(line, "sfo")) {
@@ -159,7 +161,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
         // The strong search's evaluation: 1 the learned network.
         out.line(line.view());
         if (value == '1') {
-            settings.StrongEvaluation = StrongEval::Network;
+            core.SetOption("Evaluation", "Network");
             out.line("Settings changed: Strong search evaluates with the network.");
         }
     }
@@ -184,7 +186,7 @@ void Engine::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "vid")) out.line(line.view());
 }
 
-bool Engine::PrepareTables() {
+bool XboardFrontEnd::PrepareTables() {
     if (settings.HashEntries == 0) {
         out.line("Hashtable size unknown (or no line with \"ht X\" (with X in MB) in config file)");
         out.line("Size has to be a minimum of 4 MB, to a maximum of 64 MB. Switching to 8 MB");

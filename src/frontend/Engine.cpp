@@ -1,171 +1,186 @@
 #include "frontend/Engine.h"
 
+#include <algorithm>
+
+#include "frontend/Book.h"
 #include "position/Attacks.h"
+#include "position/MakeMove.h"
 #include "position/Orientation.h"
+#include "search/TimeBudget.h"
 
 namespace tarvolen {
 
-Engine::Engine(Console& console, Clock& clock, Random& random, TextFiles files, const EngineParts& parts)
+Engine::Engine(Random& random_, TextFiles files, const EngineParts& parts)
     : settings(parts.settings), game(parts.game), hash(parts.hash), eval(parts.eval), driver(parts.driver),
-      out(console, files_, settings), console_(console), clock_(clock), random_(random), files_(std::move(files)) {
-    driver.SetReporter(*this);
-}
-
-int Engine::Run() {
-    if (!StartUp()) return 1;
-    while (front.QuitRequested == 0) MainLoopPass();
-    if (inputFailed_) {
-        out.error("Tarvolen: error reading standard input");
-        return 1;
-    }
-    // Under UCI nothing but protocol lines may follow: no shut-down texts.
-    if (front.UciRequested) return 0;
-    ShutDown();
-    return 0;
-}
+      random(random_), files_(std::move(files)) {}
 
 // ---------------------------------------------------------------------------
-// Start-up
+// The game
 
-bool Engine::StartUp() {
-    out.line("Tarvolen 2.0 chess engine by Rell Quon");
-    out.line("");
-    driver.StartTurnClock();
-    ReadConfiguration();
-    if (!PrepareTables()) return false;
-    front.ConsoleMode = 1;
-    front.ForceMode = 0;
-    front.QuitRequested = 0;
-    // The constant tables of generation, evaluation and the position keys are
-    // compile-time constants: nothing left to build here.
-    out.line("Done");
-    CheckBookFile();
-    out.line("");
-    out.line("Type :");
-    out.line("huh [enter] ,to get a short list of commands.");
-    out.line("");
-    StartNewGame();
+void Engine::NewGame() {
+    game.NewGame();
+    driver.NewGame();
+    book.outOfBook = false;
+    NoteBookState();
+}
+
+bool Engine::TakeBack(int halfMoves) {
+    if (!game.TakeBack(halfMoves)) return false;
+    const int played = std::clamp<int>(game.position().GameMoveCount, 0, RecordEntries);
+    book.outOfBook = book.outOfBookAt[static_cast<std::size_t>(played)];
+    driver.ForgetLine();
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// A new game
-
-void Engine::StartNewGame() {
-    game.NewGame();
-    driver.NewGame();
-    time.ClockReceived = false;
-    time.FixedDepth = 0;
-    time.MoveTimeTarget = DefaultMoveTime;
-    front.QuitRequested = false;
-    front.ForceMode = false;
-    front.OutOfBook = false;
-    NoteBookState();
-    front.HintMove.assign("none");
-
-    out.line("Starting new game");
-    out.log("Starting new game");
-    if (front.ConsoleMode == 1) {
-        ShowBoard();
-        LogBoard();
-    }
-    out.line("Ready to play! Goodluck");
-    out.line("");
-    out.log("Ready to play! Goodluck");
-    if (settings.Kibitz != KibitzMode::Off)
-        out.line("tellics kibitz Tarvolen 2.0 by Rell Quon, is ready to play! Goodluck");
-}
-
-// ---------------------------------------------------------------------------
-// The main loop
-
-void Engine::MainLoopPass() {
-    // A: the engine's turn (B follows it only when the engine's colour is to move).
-    if (game.position().topToMove()) {
-        if (front.ForceMode == 0) EngineStage();
-        // B: forced input, moves of the engine's colour.
-        if (front.ForceMode == 1) {
-            if (ReadInputLine()) {
-                InterpretLine();
-                if (InputIsCoordinateMove()) TryUserMove(Mover::Engine);
-            }
-        }
-    }
-    // C: the opponent's turn.
-    if (!game.position().topToMove() && !front.QuitRequested) {
-        if (ReadInputLine()) {
-            InterpretLine();
-            if (InputIsCoordinateMove()) TryUserMove(Mover::Opponent);
-        }
-    }
-}
-
-void Engine::EngineStage() {
-    if (!driver.TurnInProgress()) {
-        // A new turn.
-        driver.StartTurnClock();
-        front.BookMoveChosen = false;
-        driver.StartTurn();
-        LookUpBook();
-        if (!front.BookMoveChosen) {
-            front.OutOfBook = true;
-            if (!driver.PrepareRoot()) {
-                // No legal move (the game is over): nothing to search or play.
-                front.ForceMode = true;
-                return;
-            }
-            PrintRootLine();
-            PrintThinkingHeader();
-        }
-    }
-    if (!front.BookMoveChosen) driver.RunSlice();
-    Checkpoint();
-}
-
-void Engine::Checkpoint() {
-    if (driver.Checkpoint(front.BookMoveChosen, time, game.EngineMoveCount())) {
-        PrintSearchStatistics();
-        PlayEngineMove();
-    }
-}
-
-void Engine::PrintRootLine() {
-    const int moves = driver.RootMoveCount();
-    const std::int16_t score = driver.StaticRootScore();
-    out.line(ShortText("Legal moves: ").appendNumber(moves).append("   Static score: ").appendNumber(score).view());
-    out.log(ShortText("Legal moves: ").appendNumber(moves).view());
-    out.log(ShortText("Static score: ").appendNumber(score).view());
-}
-
-bool Engine::ReadInputLine() {
-    const ReadStatus status = console_.readLine(front.InputLine);
-    if (status == ReadStatus::Line) return true;
-    front.InputLine.clear();
-    // End of input ends the program as "quit" does; a read error ends it at once.
-    if (status == ReadStatus::Error) inputFailed_ = true;
-    front.QuitRequested = true;
-    return false;
-}
-
-bool Engine::InputIsCoordinateMove() const { return IsCoordinateMoveText(front.InputLine.view()); }
-
-// ---------------------------------------------------------------------------
-// Shut-down
-
-void Engine::ShutDown() {
-    out.line("Freeing hashtable memory..");
-    hash.release();
-    eval.Pawns.release();
-    out.line("Done.");
-}
-
-// ---------------------------------------------------------------------------
-// Orientation and clock
-
 void Engine::TurnBoard() {
     game.Turn();
-    // The table's entries describe positions in the old orientation.
     hash.clear();
+}
+
+void Engine::PositionSetUp(bool fromInitialPosition) {
+    book.outOfBook = !fromInitialPosition;
+    NoteBookState();
+}
+
+void Engine::NoteBookState() {
+    const int played = game.position().GameMoveCount;
+    if (played >= 0 && played <= RecordEntries) book.outOfBookAt[static_cast<std::size_t>(played)] = book.outOfBook;
+}
+
+// ---------------------------------------------------------------------------
+// The book
+
+bool Engine::FindBook() {
+    TextReader file = files_.openForReading(BookFileName);
+    book.available = file.isOpen();
+    return book.available;
+}
+
+std::optional<MovePair> Engine::BookMove() {
+    Position& pos = game.position();
+    if (!book.available || pos.GameMoveCount >= BookMoveLimit || book.outOfBook) return std::nullopt;
+    const std::optional<MovePair> drawn = DrawBookMove(game, files_, random);
+    if (!drawn) return std::nullopt;
+    std::optional<MovePair> chosen;
+    if (!(*drawn == NoMove)) {
+        driver.ChooseBookMove(drawn->from, drawn->to);
+        book.moveChosen = true;
+        chosen = *drawn;
+    }
+    CopyGameToSearch(pos);
+    pos.CastleRights[1] = pos.CastleRights[0];
+    pos.EpFile[1] = pos.EpFile[0];
+    pos.TopInCheck[1] = TopKingInCheck(pos.SearchBoard);
+    pos.BottomInCheck[1] = BottomKingInCheck(pos.SearchBoard);
+    return chosen;
+}
+
+// ---------------------------------------------------------------------------
+// A turn of thinking
+
+TurnStart Engine::BeginTurn(bool consultBook) {
+    driver.StartTurnClock();
+    book.moveChosen = false;
+    driver.StartTurn();
+    if (consultBook && BookMove()) return TurnStart::BookMove;
+    book.outOfBook = true;
+    if (!driver.PrepareRoot()) return TurnStart::NoLegalMove;
+    return TurnStart::Search;
+}
+
+bool Engine::Step(const TimeControl& time, std::int16_t engineMoveCount) {
+    if (!book.moveChosen) driver.RunSlice();
+    return driver.Checkpoint(book.moveChosen, time, engineMoveCount);
+}
+
+TimeControl TimeControlFor(const SearchLimits& limits) {
+    TimeControl time;
+    time.MoveTimeTarget = UnlimitedMoveTime;
+    if (limits.clock) {
+        // One clock for both searches: the whole clock, the increment and the
+        // moves to go, less a small overhead (search/TimeBudget.h).  The
+        // strong search budgets from the raw figures; the classic one gets
+        // its target and cap from the same budget.
+        time.ClockReceived = true;
+        time.ClockMilliseconds = std::max<std::int64_t>(0, *limits.clock);
+        time.IncrementMilliseconds = std::max<std::int64_t>(0, limits.increment);
+        if (limits.movesToGo && *limits.movesToGo > 0) {
+            time.MovesToGo = static_cast<std::int32_t>(std::min<std::int64_t>(*limits.movesToGo, 1000));
+            time.MovesPerControl = time.MovesToGo;
+        }
+        SetClassicTargetsFromBudget(time);
+    } else if (limits.otherClock) {
+        time.MoveTimeTarget = DefaultMoveTime;  // only the other side's clock
+    }
+    if (limits.moveTime) {
+        time.ClockReceived = false;
+        time.MoveTimeTarget = std::max<std::int64_t>(1, *limits.moveTime / 10 - 5);
+    }
+    if (limits.depth) time.FixedDepth = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*limits.depth, 2, 39));
+    return time;
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+namespace {
+// A whole number of at most twelve characters, or nothing.
+std::optional<std::int64_t> WholeNumber(std::string_view word) {
+    if (word.empty() || word.size() > 12) return std::nullopt;
+    std::size_t i = word[0] == '-' ? 1 : 0;
+    if (i == word.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') return std::nullopt;
+        value = value * 10 + (word[i] - '0');
+    }
+    return word[0] == '-' ? -value : value;
+}
+
+std::string ChoicesText(const OptionRow& row) {
+    std::string text;
+    int count = 0;
+    for (std::string_view choice : row.choices)
+        if (!choice.empty()) ++count;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text.append(row.choices[static_cast<std::size_t>(i)]);
+    }
+    return text;
+}
+}  // namespace
+
+OptionResult Engine::SetOption(std::string_view name, std::string_view value) {
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr) return {OptionResult::Status::Unknown, "unknown option: " + std::string(name)};
+    const std::string refused = "refused " + std::string(row->name) + " value: " + std::string(value);
+    OptionValue checked;
+    checked.text = value;
+    switch (row->kind) {
+    case OptionKind::Spin: {
+        const std::optional<std::int64_t> number = WholeNumber(value);
+        if (!number || *number < row->min || *number > row->max)
+            return {OptionResult::Status::Refused, refused + " (" + std::to_string(row->min) + " to " +
+                                                       std::to_string(row->max) + std::string(row->unit) + ")"};
+        checked.number = *number;
+        break;
+    }
+    case OptionKind::Check:
+        checked.on = SameWords(value, "true");
+        if (!checked.on && !SameWords(value, "false")) return {OptionResult::Status::Refused, refused + " (true or false)"};
+        break;
+    case OptionKind::Combo: {
+        checked.choice = -1;
+        for (std::size_t i = 0; i < row->choices.size(); ++i)
+            if (!row->choices[i].empty() && SameWords(value, row->choices[i])) checked.choice = static_cast<int>(i);
+        if (checked.choice < 0) return {OptionResult::Status::Refused, refused + " (" + ChoicesText(*row) + ")"};
+        break;
+    }
+    case OptionKind::Button:
+    case OptionKind::String:
+        break;
+    }
+    return row->set(*this, checked);
 }
 
 }  // namespace tarvolen

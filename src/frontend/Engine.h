@@ -1,27 +1,25 @@
-// The console and xboard front end: start-up, the three-stage main loop and
-// shut-down, the command interpreter, the configuration file, the book, the
-// board display, the thinking output and the announcement of the engine's
-// moves with resignation and kibitz lines.  It works on the game and asks the
-// search driver to think; main() builds the parts and wires them together.
+// The engine without its protocol: the game and what is done to it (a new
+// game, takebacks, the board turned to the side that thinks), the opening
+// book and the rule of when it answers, the options, the limits of a search
+// and a turn of thinking from its start to the move.  The console/xboard
+// front end and the UCI front end translate their lines into these calls
+// and the search's reports into their lines; main() builds the parts.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "eval/EvalState.h"
-#include "frontend/Output.h"
+#include "frontend/Options.h"
 #include "frontend/Settings.h"
-#include "frontend/ThinkingOutput.h"
 #include "hash/HashTable.h"
 #include "position/Game.h"
-#include "position/GameEnd.h"
-#include "position/Side.h"
-#include "runtime/Clock.h"
-#include "runtime/Console.h"
+#include "position/Position.h"
 #include "runtime/Files.h"
 #include "runtime/Random.h"
-#include "runtime/Text.h"
-#include "search/SearchReport.h"
 #include "search/SearchDriver.h"
 #include "search/TimeControl.h"
 
@@ -30,23 +28,7 @@ namespace tarvolen {
 inline constexpr std::string_view ConfigFileName = "TConfig.txt";
 inline constexpr std::string_view BookFileName = "Tarvolen.bk";
 
-// Flags of the front end.
-struct FrontEndState {
-    bool ConsoleMode = true;     // a person at the console; false under xboard/WinBoard
-    bool ForceMode = false;      // the engine does not think; both colours come from input
-    bool QuitRequested = false;  // leave the main loop after this pass
-    bool UciRequested = false;   // "uci" arrived: the UCI front end takes over
-    bool BookAvailable = false;
-    bool BookMoveChosen = false;
-    bool OutOfBook = false;
-    MoveText HintMove{"none"};
-    ShortText InputLine;
-    // OutOfBook as it stood when the game reached each number of half-moves,
-    // so that a takeback reopens the book where the game was still in it.
-    std::array<bool, RecordEntries + 1> OutOfBookAt{};
-};
-
-// The parts a front end works with, each owned by whoever built them.
+// The parts the engine works with, each owned by whoever built them.
 struct EngineParts {
     Settings& settings;
     Game& game;
@@ -55,101 +37,111 @@ struct EngineParts {
     SearchDriver& driver;
 };
 
-// Which colour a typed move is for.
-enum class Mover { Engine, Opponent };
+// The opening book's state in the game.
+struct BookState {
+    bool available = false;   // the file was found at start-up
+    bool moveChosen = false;  // this turn's move came from the book
+    bool outOfBook = false;   // the book has no more moves for this game
+    // outOfBook as it stood when the game reached each number of
+    // half-moves, so that a takeback reopens the book where the game was
+    // still in it.
+    std::array<bool, RecordEntries + 1> outOfBookAt{};
+};
 
-class Engine final : public SearchReporter {
+// The limits of one search as an interface gives them (UCI's "go"), before
+// they become the search's time control.  Times in milliseconds.
+struct SearchLimits {
+    std::optional<std::int64_t> clock;      // the engine's own clock
+    std::optional<std::int64_t> otherClock; // the opponent's
+    std::int64_t increment = 0;
+    std::optional<std::int64_t> movesToGo;
+    std::optional<std::int64_t> moveTime;
+    std::optional<std::int64_t> depth;
+    std::uint64_t nodes = 0;  // 0: no limit
+    bool infinite = false;
+    bool ponder = false;
+
+    // Whether the search ends by a limit of its own (otherwise it runs
+    // until it is stopped).
+    bool Limited() const { return clock || moveTime || depth || nodes != 0; }
+    // Whether this is timed play, where the book may answer; an analysis
+    // (infinite, or only a depth or node limit) always searches.
+    bool Timed() const { return (clock || otherClock || moveTime) && !infinite; }
+};
+
+// The time control of a search within those limits.
+TimeControl TimeControlFor(const SearchLimits& limits);
+
+// How a turn of thinking begins.
+enum class TurnStart : std::uint8_t {
+    BookMove,     // the book answers: the move is chosen, nothing to search
+    Search,       // the root is prepared: search
+    NoLegalMove,  // mate or stalemate: nothing to search or play
+};
+
+class Engine final {
 public:
-    Engine(Console& console, Clock& clock, Random& random, TextFiles files, const EngineParts& parts);
+    Engine(Random& random, TextFiles files, const EngineParts& parts);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Start-up, main loop and shut-down; returns the process exit code.
-    int Run();
-
-    // --- the pieces of Run, usable one by one -----------------------------
-    bool StartUp();  // false when the program cannot go on (tables not allocated)
-    void MainLoopPass();
-    void ShutDown();
-
-    void StartNewGame();
-
-    // Reads one line into InputLine.  False when there is no line: at the end
-    // of input QuitRequested is set; on a read error the program must stop.
-    bool ReadInputLine();
-    void InterpretLine();
-    bool InputIsCoordinateMove() const;
-    void TryUserMove(Mover mover);
-    void EngineStage();
-
+    // --- the game ---------------------------------------------------------
+    // A new game: the game at the initial position, what the searches
+    // learnt forgotten, both tables cleared, the book open again.
+    void NewGame();
+    // The last half-moves taken back: the book open or closed as it was when
+    // the game last stood there, the table's line forgotten.  False (and
+    // nothing changed) when the game has not that many.
+    bool TakeBack(int halfMoves);
+    // The board turned so that the other side is the one that thinks (the
+    // table's entries describe the old orientation and are dropped).
     void TurnBoard();
-    void ShowBoard();
+    // A position set up from outside: the book closed unless the game began
+    // at the initial position.
+    void PositionSetUp(bool fromInitialPosition);
+    // Notes the book state for the number of half-moves the game has now
+    // (after every move played).
+    void NoteBookState();
 
-    // The search's results, as thinking lines.
-    void ReportIteration(const IterationRecord& record) override;
+    // --- the book ---------------------------------------------------------
+    // Whether the book file is there (at start-up).
+    bool FindBook();
+    // The book's move for the engine (the top side) in the game so far,
+    // when the book is open and knows one; a miss closes it for the game.
+    // The search board holds the game position after a lookup.
+    std::optional<MovePair> BookMove();
 
-    // The opening book (Book.cpp): sets BookMoveChosen and, with a book move,
-    // hands it to the driver as the best root move.
-    void LookUpBook();
-    // Whether the engine gives the game up instead of playing its move.
-    bool ShouldResign() const;
-    // The end of the engine's turn: resignation or the move announced, kibitz
-    // lines, and the move played on the game.
-    void PlayEngineMove();
+    // --- a turn of thinking -------------------------------------------------
+    // The start of a turn: the turn clock started, the book asked when
+    // 'consultBook', the root prepared when the book does not answer.
+    TurnStart BeginTurn(bool consultBook);
+    // One slice of the search (none after a book move) and its checkpoint;
+    // true when the turn is over.  'engineMoveCount' is the engine's moves
+    // in the game, for a control of so many moves (0 when the moves to go
+    // count down with each search).
+    bool Step(const TimeControl& time, std::int16_t engineMoveCount);
+    // After the move is played (or the interface took the answer).
+    void EndTurn() { driver.EndTurn(book.moveChosen); }
 
-    // --- the parts and the front end's own state --------------------------
+    // --- options ------------------------------------------------------------
+    // Sets an option of the table by name; the value is checked against the
+    // option's kind, range and choices first.
+    OptionResult SetOption(std::string_view name, std::string_view value);
+    bool ownBook = true;    // the book answers timed play
+    bool ponder = false;    // the interface may ask the engine to ponder
+
     Settings& settings;
     Game& game;
     HashTable& hash;
     EvalState& eval;
     SearchDriver& driver;
+    Random& random;
+    const TextFiles& files() const { return files_; }
 
-    FrontEndState front;
-    TimeControl time;
-    ThinkingState thinking;
-    Output out;
+    BookState book;
 
 private:
-    void ReadConfiguration();
-    void ApplyConfigurationLine(const ShortText& line);
-    bool PrepareTables();  // hash-size messages and allocation
-    void CheckBookFile();
-
-    void DelayBookMove();  // the human setting's pause before a book move
-
-    // The engine's turn: the checkpoint after a slice, the thinking output,
-    // and the move played at the end.
-    void Checkpoint();
-    void PrintRootLine();
-    void PrintThinkingHeader();
-    void PrintSearchStatistics();
-    void LogBoard();
-
-    // Commands.
-    void SetBoard();
-    void ReadClock();
-    void SetLevel();
-    void SetSearchDepth();
-    void SetSearchTime();
-    // "memory N" and "cores N", for the strong search only.
-    void SetStrongMemory();
-    void SetStrongCores();
-    // "undo" and "remove": the last one or two half-moves taken back.
-    void TakeBack(int halfMoves);
-    // Notes OutOfBook for the number of half-moves the game has now.
-    void NoteBookState();
-    void PrintHelp();
-
-    template <Side S>
-    void TryUserMoveFor();
-    template <Side Mover>
-    void AnnounceGameEnd(const GameEndClaims& claims);
-
-    Console& console_;
-    Clock& clock_;
-    Random& random_;
     TextFiles files_;
-    bool inputFailed_ = false;  // standard input reported an error
 };
 
 }  // namespace tarvolen

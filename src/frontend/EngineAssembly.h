@@ -7,6 +7,7 @@
 
 #include "eval/EvalState.h"
 #include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 #include "frontend/Settings.h"
 #include "hash/HashTable.h"
 #include "position/Game.h"
@@ -17,7 +18,8 @@ namespace tarvolen {
 struct EngineAssembly {
     EngineAssembly(Console& console, Clock& clock, Random& random, TextFiles files = TextFiles())
         : driver(game.position(), hash, eval, settings, clock, random),
-          engine(console, clock, random, std::move(files), EngineParts{settings, game, hash, eval, driver}) {}
+          core(random, std::move(files), EngineParts{settings, game, hash, eval, driver}),
+          engine(console, clock, core) {}
     EngineAssembly(const EngineAssembly&) = delete;
     EngineAssembly& operator=(const EngineAssembly&) = delete;
 
@@ -26,7 +28,8 @@ struct EngineAssembly {
     HashTable hash;
     EvalState eval;
     SearchDriver driver;
-    Engine engine;
+    Engine core;             // the engine without its protocol
+    XboardFrontEnd engine;   // its console/xboard front end
 };
 
 }  // namespace tarvolen

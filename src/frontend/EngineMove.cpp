@@ -1,6 +1,6 @@
 // The end of an engine turn: resignation, the announcement of the move, the
 // kibitz lines, and the move played on the game position.
-#include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 #include "position/MakeMove.h"
 #include "position/Notation.h"
 #include "search/SearchReport.h"
@@ -9,7 +9,7 @@
 
 namespace tarvolen {
 
-bool Engine::ShouldResign() const {
+bool XboardFrontEnd::ShouldResign() const {
     const TurnSummary search = driver.Summary();
     // The last completed iteration: IterationDepth has already moved on to
     // the next one (a book move leaves it at 2).
@@ -18,7 +18,7 @@ bool Engine::ShouldResign() const {
            driver.Elapsed() >= 100;
 }
 
-void Engine::PlayEngineMove() {
+void XboardFrontEnd::PlayEngineMove() {
     Position& pos = game.position();
     const TurnSummary search = driver.Summary();
     const int best = driver.BestRootSlot();
@@ -50,7 +50,7 @@ void Engine::PlayEngineMove() {
     }
 
     if (settings.Kibitz != KibitzMode::Off) {
-        if (front.BookMoveChosen) {
+        if (core.book.moveChosen) {
             out.line("tellics kibitz Found in openingbook.");
         } else {
             out.line(ShortText("tellics kibitz ply:")
@@ -76,14 +76,14 @@ void Engine::PlayEngineMove() {
     pos.EpFile[1] = pos.EpFile[0];
     MakeMove(pos, static_cast<std::uint8_t>(best), 1);
     const GameEndClaims claims = game.PlayMadeMove<Side::Top>(from, to);
-    NoteBookState();
+    core.NoteBookState();
     AnnounceGameEnd<Side::Top>(claims);
     if (front.ConsoleMode) {
         ShowBoard();
         LogBoard();
     }
     time.ClockReceived = false;
-    driver.EndTurn(front.BookMoveChosen);
+    core.EndTurn();
 }
 
 }  // namespace tarvolen

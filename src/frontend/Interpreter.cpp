@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 #include "position/Attacks.h"
 #include "position/Orientation.h"
 
 namespace tarvolen {
 
-void Engine::InterpretLine() {
+void XboardFrontEnd::InterpretLine() {
     ShortText& line = front.InputLine;
     // A std::string: the input line alone may fill a ShortText.
     out.log(std::string("From user: ").append(line.view()));
@@ -95,7 +95,7 @@ std::optional<std::int64_t> ArgumentOf(std::string_view line) {
 }
 }  // namespace
 
-void Engine::SetStrongMemory() {
+void XboardFrontEnd::SetStrongMemory() {
     const std::string text(front.InputLine.view());
     const std::optional<std::int64_t> megabytes = ArgumentOf(text);
     if (!megabytes || *megabytes < 1 || static_cast<std::uint64_t>(*megabytes) > strong::TranspositionTable::MaxMegabytes) {
@@ -106,20 +106,22 @@ void Engine::SetStrongMemory() {
         out.line("Error (not enough memory): " + text);
 }
 
-void Engine::SetStrongCores() {
+void XboardFrontEnd::SetStrongCores() {
     const std::string text(front.InputLine.view());
     const std::optional<std::int64_t> cores = ArgumentOf(text);
-    if (!cores || *cores < 1 || *cores > strong::StrongSearch::MaxThreads) {
+    if (!cores) {
         out.line("Error (bad argument): " + text);
         return;
     }
-    if (!driver.SetStrongThreads(static_cast<int>(*cores))) out.line("Error (not enough memory): " + text);
+    const OptionResult result = core.SetOption("Threads", std::to_string(*cores));
+    if (result.status == OptionResult::Status::Refused) out.line("Error (bad argument): " + text);
+    if (result.status == OptionResult::Status::NoMemory) out.line("Error (not enough memory): " + text);
 }
 
 // ---------------------------------------------------------------------------
 // setboard: a position text (FEN) starting at character 10.
 
-void Engine::SetBoard() {
+void XboardFrontEnd::SetBoard() {
     const ShortText& line = front.InputLine;
     constexpr std::size_t keywordLength = 9;  // "setboard "
     const std::string_view text = line.size() > keywordLength ? line.view().substr(keywordLength) : std::string_view();
@@ -128,8 +130,7 @@ void Engine::SetBoard() {
         return;
     }
     front.ForceMode = true;
-    front.OutOfBook = true;
-    NoteBookState();
+    core.PositionSetUp(false);
     driver.ClearTables();
     time.ClockReceived = false;
     out.line("Setting up the receaved board position : ");
@@ -140,16 +141,12 @@ void Engine::SetBoard() {
 // ---------------------------------------------------------------------------
 // Takebacks
 
-void Engine::TakeBack(int halfMoves) {
-    if (!game.TakeBack(halfMoves)) {
+void XboardFrontEnd::TakeBack(int halfMoves) {
+    if (!core.TakeBack(halfMoves)) {
         // Under xboard nothing is said: the interface knows the game.
         if (front.ConsoleMode) out.line("Cannot take back: not enough moves played");
         return;
     }
-    // The book is open or closed as it was when the game last stood here.
-    const int played = std::clamp<int>(game.position().GameMoveCount, 0, RecordEntries);
-    front.OutOfBook = front.OutOfBookAt[static_cast<std::size_t>(played)];
-    driver.ForgetLine();
     time.ClockReceived = false;
     if (front.ConsoleMode) {
         ShowBoard();
@@ -157,15 +154,10 @@ void Engine::TakeBack(int halfMoves) {
     }
 }
 
-void Engine::NoteBookState() {
-    const int played = game.position().GameMoveCount;
-    if (played >= 0 && played <= RecordEntries) front.OutOfBookAt[static_cast<std::size_t>(played)] = front.OutOfBook;
-}
-
 // ---------------------------------------------------------------------------
 // Time control
 
-void Engine::ReadClock() {
+void XboardFrontEnd::ReadClock() {
     ShortText& line = front.InputLine;
     line.appendBlanks(8);
     std::size_t count = 0;
@@ -192,7 +184,7 @@ void Engine::ReadClock() {
     }
 }
 
-void Engine::SetLevel() {
+void XboardFrontEnd::SetLevel() {
     ShortText& line = front.InputLine;
     line.appendBlanks(9);
     time.FixedDepth = 0;
@@ -226,7 +218,7 @@ void Engine::SetLevel() {
     out.line(std::string("Setting timecontrol to: ").append(line.view()));
 }
 
-void Engine::SetSearchDepth() {
+void XboardFrontEnd::SetSearchDepth() {
     ShortText& line = front.InputLine;
     line.appendBlanks(8);
     time.FixedDepth = 0;
@@ -243,7 +235,7 @@ void Engine::SetSearchDepth() {
     out.line(ShortText("Setting searchdepth to: ").appendNumber(depth).append(" ply").view());
 }
 
-void Engine::SetSearchTime() {
+void XboardFrontEnd::SetSearchTime() {
     ShortText& line = front.InputLine;
     line.appendBlanks(11);
     time.FixedDepth = 0;
@@ -253,7 +245,7 @@ void Engine::SetSearchTime() {
     time.MoveTimeTarget = seconds * 100 - 10;
 }
 
-void Engine::PrintHelp() {
+void XboardFrontEnd::PrintHelp() {
     static constexpr std::array<std::string_view, 11> help{
         "Short list of commands. (view Readme.txt for more help.)",
         "Type moves in coordinate form, for instance: e2e4 [enter] ",

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 #include "hash/HashTable.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
@@ -39,15 +39,15 @@ void PadTo(ShortText& s, std::size_t start, std::size_t width) {
 }
 }  // namespace
 
-void Engine::PrintThinkingHeader() {
+void XboardFrontEnd::PrintThinkingHeader() {
     out.line(ThinkingHeader);
     out.line("------------------------------------------------------------");
     out.log(ThinkingHeader);
     out.log("------------------------------------------------------------");
 }
 
-void Engine::ReportIteration(const IterationRecord& r) {
-    if (front.BookMoveChosen == 1) return;
+void XboardFrontEnd::ReportIteration(const IterationRecord& r) {
+    if (core.book.moveChosen) return;
     Position& pos = game.position();
 
     ShortText line;
@@ -91,12 +91,12 @@ void Engine::ReportIteration(const IterationRecord& r) {
     thinking.LastPrintedDepth = r.depth;
 }
 
-void Engine::PrintSearchStatistics() {
+void XboardFrontEnd::PrintSearchStatistics() {
     const TurnSummary search = driver.Summary();
     const LineMove best = driver.BestMove();
     // The coordinate text needs only the squares and the orientation.
     out.log(ShortText("My move: ").append(MoveToText(game.position(), best.from, best.to).view()).view());
-    if (front.BookMoveChosen == 1) return;
+    if (core.book.moveChosen) return;
     const std::int64_t nodes = static_cast<std::int64_t>(search.nodes);
     const std::int64_t elapsed = driver.Elapsed();
     const std::int64_t nps = elapsed > 100 ? (nodes / elapsed) * 100 : nodes;

@@ -19,23 +19,6 @@ namespace tarvolen {
 
 namespace {
 
-// The classic search's table, as the configuration file allows it: 4 to 64
-// MB of 125000 entries each, of which the pawn table keeps one MB.  The
-// strong search's table takes any size from 1 MB on that the memory allows.
-constexpr int MinHashMegabytes = 4;
-constexpr int MaxHashMegabytes = 64;
-constexpr std::int32_t EntriesPerMegabyte = 125000;
-constexpr std::int32_t PawnTableEntries = 125000;
-
-
-bool SameWords(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // A whole non-negative number, or nothing.
 std::optional<std::int64_t> Number(std::string_view word) {
     if (word.empty() || word.size() > 12) return std::nullopt;
@@ -53,12 +36,6 @@ std::optional<std::int64_t> Number(std::string_view word) {
     }
     return negative ? -value : value;
 }
-
-// What EvalFile names the network built into the program.
-constexpr const char* BuiltInNetworkName = "built-in";
-
-// The first line of a text (a network's description may have several).
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Per mille of a sample of the primary region holding a searched result.
 int HashFull(const HashTable& hash) {
@@ -96,10 +73,9 @@ bool PlayUciMove(Game& game, std::string_view text) {
 
 }  // namespace
 
-UciFrontEnd::UciFrontEnd(Console& console, Clock&, Random& random, TextFiles files, const EngineParts& parts,
-                         UciStart start)
-    : console_(console), random_(random), files_(std::move(files)), settings_(parts.settings), game_(parts.game),
-      hash_(parts.hash), driver_(parts.driver), bookAvailable_(start.bookAvailable) {
+UciFrontEnd::UciFrontEnd(Console& console, Engine& engine)
+    : console_(console), engine_(engine), settings_(engine.settings), game_(engine.game), hash_(engine.hash),
+      driver_(engine.driver) {
     driver_.SetReporter(*this);
     driver_.SetInterrupt(*this);
 }
@@ -210,31 +186,7 @@ void UciFrontEnd::EndOfInput(ReadStatus status) {
 void UciFrontEnd::Identify() {
     console_.writeLine("id name Tarvolen 2.0");
     console_.writeLine("id author Rell Quon");
-    const int megabytes = (settings_.HashEntries + PawnTableEntries) / EntriesPerMegabyte;
-    console_.writeLine("option name Hash type spin default " + std::to_string(megabytes) + " min 1 max " +
-                       std::to_string(strong::TranspositionTable::MaxMegabytes));
-    console_.writeLine("option name Threads type spin default " + std::to_string(driver_.StrongThreads()) +
-                       " min 1 max " + std::to_string(strong::StrongSearch::MaxThreads));
-    console_.writeLine("option name Clear Hash type button");
-    console_.writeLine("option name OwnBook type check default true");
-    console_.writeLine("option name Ponder type check default false");
-    const char* style = settings_.SpeculativeStyle == 4 ? "Speculative"
-                        : settings_.SpeculativeStyle == 6 ? "Very speculative"
-                                                          : "Normal";
-    console_.writeLine(std::string("option name Style type combo default ") + style +
-                       " var Normal var Speculative var Very speculative");
-    console_.writeLine(std::string("option name Vary Moves type check default ") +
-                       (settings_.VaryMoves ? "true" : "false"));
-    console_.writeLine(std::string("option name Search type combo default ") +
-                       (settings_.Search == SearchKind::Strong ? "Strong" : "Classic") + " var Classic var Strong");
-    console_.writeLine(std::string("option name Evaluation type combo default ") +
-                       (settings_.StrongEvaluation == StrongEval::Network ? "Network" : "Classic") +
-                       " var Classic var Network");
-    // The default is the network in use: the built-in one, or the file the
-    // configuration named (a GUI that sends every default loads it again).
-    const std::string& networkPath = driver_.StrongNetworkPath();
-    console_.writeLine("option name EvalFile type string default " +
-                       (networkPath.empty() ? std::string(BuiltInNetworkName) : networkPath));
+    for (const OptionRow& row : EngineOptions()) console_.writeLine(UciOptionLine(row, engine_));
     console_.writeLine("uciok");
 }
 
@@ -302,109 +254,14 @@ void UciFrontEnd::SetOption(std::string_view rest) {
         target.append(words[i]);
     }
 
-    if (SameWords(name, "Hash")) {
-        const std::optional<std::int64_t> megabytes = Number(value);
-        if (!megabytes || *megabytes < 1 || static_cast<std::uint64_t>(*megabytes) > strong::TranspositionTable::MaxMegabytes) {
-            Say("refused Hash value: " + value + " (1 to " + std::to_string(strong::TranspositionTable::MaxMegabytes) +
-                " MB)");
-            return;
-        }
-        // The strong search's table takes the size asked for; the classic
-        // search's keeps to its own range.
-        const auto resized = driver_.SetStrongTableMegabytes(static_cast<std::size_t>(*megabytes));
-        if (resized != strong::TranspositionTable::Resized::Done) {
-            Say(std::string(resized == strong::TranspositionTable::Resized::TooLarge
-                                ? "Hash " + std::to_string(*megabytes) + " MB is more than this machine's memory allows"
-                                : "not enough memory for " + std::to_string(*megabytes) + " MB") +
-                "; the table keeps its size");
-            return;
-        }
-        const std::int64_t clamped = std::clamp<std::int64_t>(*megabytes, MinHashMegabytes, MaxHashMegabytes);
-        if (clamped != *megabytes)
-            Say("the classic search's table takes " + std::to_string(clamped) + " MB (it takes " +
-                std::to_string(MinHashMegabytes) + " to " + std::to_string(MaxHashMegabytes) + ")");
-        const std::int32_t entries = static_cast<std::int32_t>(clamped) * EntriesPerMegabyte - PawnTableEntries;
-        if (!hash_.allocate(entries)) {
-            Say("not enough memory for " + std::to_string(clamped) + " MB; the table keeps its size");
-            if (!hash_.allocate(settings_.HashEntries)) quit_ = true;
-            return;
-        }
-        settings_.HashEntries = entries;
-        game_.SetKeyTableSize(entries);
-    } else if (SameWords(name, "Threads")) {
-        // The strong search's threads; the classic search always uses one.
-        const std::optional<std::int64_t> threads = Number(value);
-        if (!threads || *threads < 1 || *threads > strong::StrongSearch::MaxThreads) {
-            Say("refused Threads value: " + value + " (1 to " + std::to_string(strong::StrongSearch::MaxThreads) + ")");
-            return;
-        }
-        if (!driver_.SetStrongThreads(static_cast<int>(*threads)))
-            Say("not enough memory for " + std::to_string(*threads) + " threads; the search keeps " +
-                std::to_string(driver_.StrongThreads()));
-    } else if (SameWords(name, "Clear Hash")) {
-        driver_.ClearTables();
-    } else if (SameWords(name, "OwnBook") || SameWords(name, "Ponder") || SameWords(name, "Vary Moves")) {
-        const bool on = SameWords(value, "true");
-        if (!on && !SameWords(value, "false")) {
-            Say("refused " + name + " value: " + value);
-            return;
-        }
-        if (SameWords(name, "OwnBook")) ownBook_ = on;
-        if (SameWords(name, "Ponder")) ponderOption_ = on;
-        if (SameWords(name, "Vary Moves")) settings_.VaryMoves = on;
-    } else if (SameWords(name, "Search")) {
-        if (SameWords(value, "Classic"))
-            settings_.Search = SearchKind::Classic;
-        else if (SameWords(value, "Strong"))
-            settings_.Search = SearchKind::Strong;
-        else
-            Say("refused Search value: " + value);
-    } else if (SameWords(name, "Evaluation")) {
-        // The strong search's evaluation; the classic search keeps its own.
-        StrongEval evaluation = settings_.StrongEvaluation;
-        if (SameWords(value, "Classic"))
-            evaluation = StrongEval::Classic;
-        else if (SameWords(value, "Network"))
-            evaluation = StrongEval::Network;
-        else
-            Say("refused Evaluation value: " + value + " (Classic or Network)");
-        if (evaluation != settings_.StrongEvaluation) {
-            settings_.StrongEvaluation = evaluation;
-            driver_.ClearStrongTable();
-        }
-    } else if (SameWords(name, "EvalFile")) {
-        // The strong search's network: the built-in one, or a file that is
-        // taken only when it is valid.
-        if (value.empty() || value == "<empty>" || SameWords(value, BuiltInNetworkName)) {
-            driver_.UseBuiltInStrongNetwork();
-            return;
-        }
-        const nnue::ReadResult result = driver_.LoadStrongNetwork(value);
-        if (result.ok)
-            Say("EvalFile " + value + " loaded: " + FirstLine(driver_.StrongNetwork().description()));
-        else
-            Say("refused EvalFile " + value + ": " + result.reason + "; the network stays");
-    } else if (SameWords(name, "Style")) {
-        if (SameWords(value, "Normal"))
-            settings_.SpeculativeStyle = 2;
-        else if (SameWords(value, "Speculative"))
-            settings_.SpeculativeStyle = 4;
-        else if (SameWords(value, "Very speculative"))
-            settings_.SpeculativeStyle = 6;
-        else
-            Say("refused Style value: " + value);
-    } else {
-        Say("unknown option: " + name);
-    }
     (void)hasValue;
+    const OptionResult result = engine_.SetOption(name, value);
+    if (!result.message.empty()) Say(result.message);
+    // Without its table the engine cannot go on.
+    if (result.status == OptionResult::Status::Fatal) quit_ = true;
 }
 
-void UciFrontEnd::NewGame() {
-    hash_.clear();
-    driver_.NewGame();
-    game_.NewGame();
-    fromStartPosition_ = true;
-}
+void UciFrontEnd::NewGame() { engine_.NewGame(); }
 
 void UciFrontEnd::SetPosition(std::string_view rest) {
     const std::vector<std::string_view> words = SplitWords(rest);
@@ -455,7 +312,8 @@ void UciFrontEnd::SetPosition(std::string_view rest) {
     if (!trial.position().topToMove()) trial.Turn();
     game_.position() = trial.position();
     game_.SetMoveCounts(trial.EngineMoveCount(), trial.OpponentMoveCount());
-    fromStartPosition_ = words[0] == "startpos";
+    // The book knows only games from the initial position.
+    engine_.PositionSetUp(words[0] == "startpos");
 }
 
 void UciFrontEnd::Go(std::string_view rest) {
@@ -464,11 +322,10 @@ void UciFrontEnd::Go(std::string_view rest) {
     // The engine thinks for the side to move: turn the board when that is the
     // other side (after "ucinewgame" without a position, for one).
     if (!pos.topToMove()) game_.Turn();
-    TimeControl time;
-    time.MoveTimeTarget = UnlimitedMoveTime;
-    std::optional<std::int64_t> whiteTime, blackTime, whiteIncrement, blackIncrement, movesToGo, moveTime, depth,
-        nodes;
-    bool infinite = false, ponder = false;
+    // The engine's own clock and increment are the side to move's.
+    const bool engineWhite = pos.SideToMove == 0;
+    SearchLimits limits;
+    std::optional<std::int64_t> whiteIncrement, blackIncrement, depth, nodes;
     std::vector<MovePair> searchMoves;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
@@ -477,17 +334,17 @@ void UciFrontEnd::Go(std::string_view rest) {
             if (!into) Say(std::string("ignored go parameter without a number: ").append(w));
             ++i;
         };
-        if (w == "wtime") number(whiteTime);
-        else if (w == "btime") number(blackTime);
+        if (w == "wtime") number(engineWhite ? limits.clock : limits.otherClock);
+        else if (w == "btime") number(engineWhite ? limits.otherClock : limits.clock);
         else if (w == "winc") number(whiteIncrement);
         else if (w == "binc") number(blackIncrement);
-        else if (w == "movestogo") number(movesToGo);
-        else if (w == "movetime") number(moveTime);
-        else if (w == "depth") number(depth);
+        else if (w == "movestogo") number(limits.movesToGo);
+        else if (w == "movetime") number(limits.moveTime);
+        else if (w == "depth") number(limits.depth);
         else if (w == "nodes") number(nodes);
         else if (w == "mate") { std::optional<std::int64_t> ignored; number(ignored); }
-        else if (w == "infinite") infinite = true;
-        else if (w == "ponder") ponder = true;
+        else if (w == "infinite") limits.infinite = true;
+        else if (w == "ponder") limits.ponder = true;
         else if (w == "searchmoves") {
             while (i + 1 < words.size() && IsCoordinateMoveText(words[i + 1]) && words[i + 1].size() <= 5) {
                 searchMoves.push_back(ParseCoordinateMove(pos, words[i + 1]));
@@ -497,36 +354,15 @@ void UciFrontEnd::Go(std::string_view rest) {
             Say(std::string("ignored go parameter: ").append(w));
         }
     }
-
-    // The engine's own clock and increment, in hundredths.
-    const bool engineWhite = pos.SideToMove == 0;
-    const std::optional<std::int64_t> clock = engineWhite ? whiteTime : blackTime;
-    const std::int64_t increment = (engineWhite ? whiteIncrement : blackIncrement).value_or(0);
-    if (clock) {
-        // One clock for both searches: the whole clock, the increment and the
-        // moves to go, less a small overhead (search/TimeBudget.h).  The
-        // strong search budgets from the raw figures; the classic one gets
-        // its target and cap from the same budget.
-        time.ClockReceived = true;
-        time.ClockMilliseconds = std::max<std::int64_t>(0, *clock);
-        time.IncrementMilliseconds = std::max<std::int64_t>(0, increment);
-        time.MovesToGo = movesToGo && *movesToGo > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(*movesToGo, 1000)) : 0;
-        if (movesToGo && *movesToGo > 0)
-            time.MovesPerControl = static_cast<std::int32_t>(std::min<std::int64_t>(*movesToGo, 1000));
-        SetClassicTargetsFromBudget(time);
-    }
-    if (!clock && (whiteTime || blackTime)) time.MoveTimeTarget = DefaultMoveTime;  // only the other side's clock
-    if (moveTime) {
-        time.ClockReceived = false;
-        time.MoveTimeTarget = std::max<std::int64_t>(1, *moveTime / 10 - 5);
-    }
-    if (depth) time.FixedDepth = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*depth, 2, 39));
-    nodeLimit_ = nodes && *nodes > 0 ? static_cast<std::uint64_t>(*nodes) : 0;
+    limits.increment = (engineWhite ? whiteIncrement : blackIncrement).value_or(0);
     // "nodes 0" is no limit at all.
-    const bool untimed = !clock && !moveTime && !depth && nodeLimit_ == 0;
-    infinite_ = infinite || untimed;
+    limits.nodes = nodes && *nodes > 0 ? static_cast<std::uint64_t>(*nodes) : 0;
+
+    const TimeControl time = TimeControlFor(limits);
+    nodeLimit_ = limits.nodes;
+    infinite_ = limits.infinite || !limits.Limited();
     infiniteAfterPonderHit_ = infinite_;
-    pondering_ = ponder;
+    pondering_ = limits.ponder;
     afterPonderHit_ = time;
     time_ = time;
     if (pondering_ || infinite_) {
@@ -539,30 +375,26 @@ void UciFrontEnd::Go(std::string_view rest) {
     searchedBefore_ = true;
     searchedFlipped_ = pos.Flipped;
 
-    driver_.StartTurnClock();
-    driver_.StartTurn();
     hasPonderMove_ = false;
-    bookMove_ = false;
     searching_ = true;
     searchOver_ = false;
-
-    // The book knows nothing of a restricted choice: with searchmoves the
-    // engine searches.
-    if (ownBook_ && bookAvailable_ && fromStartPosition_ && pos.GameMoveCount < BookMoveLimit && searchMoves.empty()) {
-        const std::optional<MovePair> drawn = DrawBookMove(game_, files_, random_);
-        if (drawn && !(*drawn == NoMove)) {
-            driver_.ChooseBookMove(drawn->from, drawn->to);
-            bookMove_ = true;
-            Say("book move " + MoveText(drawn->from, drawn->to, TopQueen, false));
-            return;
-        }
+    // The book answers timed play only (an analysis searches), and it knows
+    // nothing of a restricted choice: with searchmoves the engine searches.
+    const bool consultBook = engine_.ownBook && limits.Timed() && searchMoves.empty();
+    switch (engine_.BeginTurn(consultBook)) {
+    case TurnStart::BookMove: {
+        const LineMove move = driver_.BestMove();
+        Say("book move " + MoveText(move.from, move.to, TopQueen, false));
+        return;
     }
-    if (!driver_.PrepareRoot()) {
-        // No legal move: mate or stalemate.
+    case TurnStart::NoLegalMove:
+        // Mate or stalemate.
         console_.writeLine("bestmove 0000");
         searching_ = false;
-        driver_.EndTurn(true);
+        driver_.EndTurn(true);  // nothing was searched
         return;
+    case TurnStart::Search:
+        break;
     }
     if (!searchMoves.empty()) driver_.RestrictRootMoves(searchMoves.data(), static_cast<int>(searchMoves.size()));
 }
@@ -581,8 +413,8 @@ void UciFrontEnd::PonderHit() {
 // Searching
 
 void UciFrontEnd::SearchStep() {
-    if (!bookMove_) driver_.RunSlice();
-    bool over = driver_.Checkpoint(bookMove_, time_, 0);
+    // The moves to go count down in each "go": no count of moves played.
+    bool over = engine_.Step(time_, 0);
     if (nodeLimit_ != 0 && driver_.Summary().nodes >= nodeLimit_) over = true;
     if (!over) return;
     // Under "infinite" and while pondering the answer waits for the GUI.
@@ -599,11 +431,12 @@ void UciFrontEnd::FinishSearch() {
     std::string answer = "bestmove " + MoveText(best.from, best.to, best.promotion, promotes);
     const bool ponderFollowsBest = ponderAfter_.from == best.from && ponderAfter_.to == best.to &&
                                    ponderAfter_.promotion == best.promotion;
-    if (hasPonderMove_ && !bookMove_ && ponderFollowsBest) {
+    const bool bookMove = engine_.book.moveChosen;
+    if (hasPonderMove_ && !bookMove && ponderFollowsBest) {
         const bool ponderPromotes = ponderMove_.promotion != 0;
         answer += " ponder " + MoveText(ponderMove_.from, ponderMove_.to, BottomQueen, ponderPromotes);
     }
-    if (!bookMove_) {
+    if (!bookMove) {
         // The whole search's count and time: the info lines before it show
         // the nodes up to the last change of the result, this line the turn's
         // total, the number the signature adds up (go depth D searches as
@@ -611,7 +444,7 @@ void UciFrontEnd::FinishSearch() {
         console_.writeLine("info" + SearchFigures(driver_.Summary().nodes, driver_.Elapsed()));
     }
     console_.writeLine(answer);
-    driver_.EndTurn(bookMove_);
+    engine_.EndTurn();
     searching_ = false;
     searchOver_ = false;
     pondering_ = false;

@@ -23,15 +23,9 @@
 
 namespace tarvolen {
 
-// How the start-up left the engine for the UCI front end.
-struct UciStart {
-    bool bookAvailable = false;  // the opening book was found at start-up
-};
-
 class UciFrontEnd final : public SearchReporter, private SearchInterrupt {
 public:
-    UciFrontEnd(Console& console, Clock& clock, Random& random, TextFiles files, const EngineParts& parts,
-                UciStart start);
+    UciFrontEnd(Console& console, Engine& engine);
     UciFrontEnd(const UciFrontEnd&) = delete;
     UciFrontEnd& operator=(const UciFrontEnd&) = delete;
 
@@ -70,8 +64,7 @@ private:
     std::string MoveText(Square from, Square to, std::uint8_t promotion, bool pawnPromotes) const;
 
     Console& console_;
-    Random& random_;
-    TextFiles files_;
+    Engine& engine_;
     Settings& settings_;
     Game& game_;
     HashTable& hash_;
@@ -80,11 +73,6 @@ private:
     // command leaves the game as it was.  Kept, so that the game's record is
     // not allocated anew for every command a GUI sends.
     Game trial_;
-
-    bool bookAvailable_ = false;
-    bool ownBook_ = true;
-    bool ponderOption_ = false;
-    bool fromStartPosition_ = true;  // the game began at the initial position: the book may know it
 
     bool quit_ = false;
     bool inputEnded_ = false;
@@ -96,7 +84,6 @@ private:
     bool infinite_ = false;
     bool infiniteAfterPonderHit_ = false;  // the pondering "go" had no limit of its own
     bool pondering_ = false;
-    bool bookMove_ = false;
     std::uint64_t nodeLimit_ = 0;
     TimeControl time_;       // of the running search
     TimeControl afterPonderHit_;  // the real time control while pondering

@@ -3,7 +3,7 @@
 // the bookkeeping of a game move, followed by the end-of-game test.
 #include <string>
 
-#include "frontend/Engine.h"
+#include "frontend/XboardFrontEnd.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Notation.h"
@@ -11,7 +11,7 @@
 
 namespace tarvolen {
 
-void Engine::TryUserMove(Mover mover) {
+void XboardFrontEnd::TryUserMove(Mover mover) {
     if (mover == Mover::Engine)
         TryUserMoveFor<Side::Top>();
     else
@@ -19,7 +19,7 @@ void Engine::TryUserMove(Mover mover) {
 }
 
 template <Side S>
-void Engine::TryUserMoveFor() {
+void XboardFrontEnd::TryUserMoveFor() {
     using T = SideTraits<S>;
     const ShortText& input = front.InputLine;
     Position& pos = game.position();
@@ -45,7 +45,7 @@ void Engine::TryUserMoveFor() {
     MoveText text;
     text.assign(MoveToSan(pos, from, to, promotion).view());
     const GameEndClaims claims = game.PlayMove<S>(from, to, promotion);
-    NoteBookState();
+    core.NoteBookState();
     if (KingInCheck<Opposite(S)>(pos.SearchBoard) != 0) text.append('+');
     text.appendBlanks(S == Side::Top ? 5 : 6);
 
@@ -61,7 +61,7 @@ void Engine::TryUserMoveFor() {
 }
 
 template <Side Mover>
-void Engine::AnnounceGameEnd(const GameEndClaims& claims) {
+void XboardFrontEnd::AnnounceGameEnd(const GameEndClaims& claims) {
     if (claims.fiftyMoves) {
         out.line("1/2-1/2 {Tarvolen claims: Draw by 50 move rule}");
         out.log("Game-result: 1/2-1/2 Draw by 50 move rule");
@@ -88,7 +88,7 @@ void Engine::AnnounceGameEnd(const GameEndClaims& claims) {
     if (claims.any()) front.ForceMode = true;
 }
 
-template void Engine::AnnounceGameEnd<Side::Top>(const GameEndClaims&);
-template void Engine::AnnounceGameEnd<Side::Bottom>(const GameEndClaims&);
+template void XboardFrontEnd::AnnounceGameEnd<Side::Top>(const GameEndClaims&);
+template void XboardFrontEnd::AnnounceGameEnd<Side::Bottom>(const GameEndClaims&);
 
 }  // namespace tarvolen

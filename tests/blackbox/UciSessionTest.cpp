@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ThreadsZero", "setoption name Threads value 0", "info string refused Threads value: 0 (1 to 1024)"},
         RefusalCase{"ThreadsBeyondTheRange", "setoption name Threads value 100000",
                     "info string refused Threads value: 100000 (1 to 1024)"},
-        RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe"},
+        RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe (true or false)"},
         RefusalCase{"BadEvaluationValue", "setoption name Evaluation value Neural",
                     "info string refused Evaluation value: Neural (Classic or Network)"},
         RefusalCase{"EvalFileThatIsNotThere", "setoption name EvalFile value /nonexistent",
@@ -303,7 +303,7 @@ TEST(UciSession, StrongSearchKeepsToANodeLimit) {
     EXPECT_GE(std::stoull(m[1]), 20000u);
     EXPECT_LE(std::stoull(m[1]), 20000u + 1024u);
     EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u);
-    EXPECT_EQ(lines.back(), "info string refused Search value: Fastest");
+    EXPECT_EQ(lines.back(), "info string refused Search value: Fastest (Classic or Strong)");
 }
 
 TEST(UciSession, PonderWithoutALimitWaitsForStopAfterPonderhit) {
@@ -344,20 +344,46 @@ TEST(UciSession, PonderEndsWithPonderhitOrStop) {
     }
 }
 
-TEST(UciSession, SearchmovesWinOverTheBook) {
-    // A book whose one line begins 1.e4: with searchmoves the engine searches
-    // the moves it was given instead.
+// A book whose one line begins 1.e4.  The book answers timed play only:
+// with searchmoves, and in an analysis (infinite, or a depth or node limit
+// alone), the engine searches.
+TEST(UciSession, TheBookAnswersTimedPlayOnly) {
     TempDir dir;
     dir.write("Tarvolen.bk", "UE-=_N\"3e UE-=_N\"3e UE-=_N\"3e \n");
-    const SessionResult r = RunSession(dir.str(), "uci\nposition startpos\ngo depth 2 searchmoves a2a3\n"
-                                                  "position startpos\ngo depth 2\n");
-    std::vector<std::string> answers;
-    for (const auto& line : r.lines)
-        if (line.rfind("bestmove", 0) == 0 || line.rfind("info string", 0) == 0) answers.push_back(line);
-    ASSERT_EQ(answers.size(), 3u);
-    EXPECT_EQ(answers[0].rfind("bestmove a2a3", 0), 0u) << answers[0];
-    EXPECT_EQ(answers[1], "info string book move e2e4");
-    EXPECT_EQ(answers[2], "bestmove e2e4");
+    struct Case {
+        const char* go;
+        bool book;
+    };
+    const Case cases[] = {
+        {"go movetime 200", true},
+        {"go wtime 60000 btime 60000", true},
+        {"go wtime 60000 btime 60000 winc 1000 binc 1000 movestogo 20", true},
+        {"go depth 2", false},
+        {"go nodes 3000", false},
+        {"go movetime 200 searchmoves a2a3", false},
+    };
+    for (const Case& c : cases) {
+        const SessionResult r = RunSession(dir.str(), std::string("uci\nposition startpos\n") + c.go + "\n");
+        std::vector<std::string> answers;
+        for (const auto& line : r.lines)
+            if (line.rfind("bestmove", 0) == 0 || line.rfind("info string", 0) == 0) answers.push_back(line);
+        if (c.book) {
+            EXPECT_EQ(answers, (std::vector<std::string>{"info string book move e2e4", "bestmove e2e4"})) << c.go;
+        } else {
+            ASSERT_EQ(answers.size(), 1u) << c.go;
+            EXPECT_EQ(answers[0].rfind("bestmove", 0), 0u) << c.go;
+        }
+    }
+    // An infinite search goes on until it is stopped (here: the end of input)
+    // and answers with a searched move.
+    const SessionResult r = RunSession(dir.str(), "uci\nposition startpos\ngo infinite\nisready\n");
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "info string book move e2e4"), 0);
+    EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
+                            [](const std::string& l) { return l.rfind("info depth", 0) == 0; }));
+    // With searchmoves the engine plays a move it was given.
+    const SessionResult s = RunSession(dir.str(), "uci\nposition startpos\ngo depth 2 searchmoves a2a3\n");
+    EXPECT_TRUE(std::any_of(s.lines.begin(), s.lines.end(),
+                            [](const std::string& l) { return l.rfind("bestmove a2a3", 0) == 0; }));
 }
 
 struct LineCase {

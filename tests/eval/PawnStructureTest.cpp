@@ -204,7 +204,7 @@ TEST(EvalPawnTable, TurnedBoardReusesTheStoredScoreWithItsCPawnTerm) {
 
 TEST(EvalPawnTable, NewGameEmptiesTheTable) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("setboard 4k3/8/8/8/8/8/p7/4K3 b - - 0 1");
     CopyGameToSearch(e.game.position());
     Evaluate(e.game.position(), e.eval, e.settings);

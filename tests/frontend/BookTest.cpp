@@ -20,7 +20,7 @@ namespace {
 
 // Types a line as the main loop would for the colour to move.
 std::vector<std::string> Type(TestEngine& t, const std::string& line) {
-    Engine& e = *t.engine;
+    XboardFrontEnd& e = *t.engine;
     t.console.output.clear();
     e.front.InputLine.assign(line);
     e.InterpretLine();
@@ -51,7 +51,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& wanted) 
 // An engine in xboard mode (no boards shown) with the given book.
 struct BookEngine {
     TestEngine t;
-    Engine& e;
+    XboardFrontEnd& e;
     explicit BookEngine(const std::string& book, std::vector<std::uint32_t> draws = {}) : e(*t.engine) {
         t.dir.write("Tarvolen.bk", book);
         t.random = ScriptedRandom(std::move(draws));
@@ -88,7 +88,7 @@ TEST(BookEncoding, SquaresInRealCoordinatesWhateverTheOrientation) {
 TEST(BookEncoding, KeyOfTheGameRecordInRealCoordinates) {
     for (const bool engineWhite : {false, true}) {
         TestEngine t;
-        Engine& e = t.started();
+        XboardFrontEnd& e = t.started();
         t.command("xboard");
         if (engineWhite) t.command("go");  // the board is turned before any move
         t.command("force");
@@ -170,7 +170,7 @@ TEST(BookLookUp, EveryExaminedEntryIsACandidateAtTheStart) {
         b.t.command("go");
         ASSERT_EQ(b.e.game.position().Flipped, 1);
         EXPECT_EQ(MoveLine(EngineTurn(b.t)), move) << draw;
-        EXPECT_EQ(b.e.front.BookMoveChosen, 1);
+        EXPECT_EQ(b.e.core.book.moveChosen, 1);
     }
 }
 
@@ -220,7 +220,7 @@ TEST(BookLookUp, OneBookServesBothColours) {
 TEST(BookLookUp, TheBookMoveFeedsTheEndOfTheTurn) {
     BookEngine b("UE-=e UE-=e UE-=e \n");
     Type(b.t, "e2e4");
-    Engine& e = b.e;
+    XboardFrontEnd& e = b.e;
     e.driver.state().BestRootIndex = 7;
     e.driver.state().IterationDepth = e.driver.state().Horizon = e.driver.state().NominalHorizon = 9;
     e.driver.state().StopSearch = 0;
@@ -231,7 +231,7 @@ TEST(BookLookUp, TheBookMoveFeedsTheEndOfTheTurn) {
     b.t.clock.now += 1000;
     e.driver.MeasureElapsed();
     e.LookUpBook();
-    EXPECT_EQ(e.front.BookMoveChosen, 1);
+    EXPECT_EQ(e.core.book.moveChosen, 1);
     EXPECT_EQ(e.driver.state().BestRootIndex, 0);
     EXPECT_EQ(e.game.position().Moves.from(0, 1), 35);  // e7
     EXPECT_EQ(e.game.position().Moves.to(0, 1), 55);    // e5
@@ -252,7 +252,7 @@ TEST(BookLookUp, TextsAtTheConsoleInXboardModeAndInTheLog) {
         TestEngine t;
         t.dir.write("Tarvolen.bk", "UE-=e UE-=e UE-=e \n");
         t.dir.write("TConfig.txt", "log 1\nkib 1\n");
-        Engine& e = t.started();
+        XboardFrontEnd& e = t.started();
         if (!console) t.command("xboard");
         Type(t, "e2e4");
         const std::vector<std::string> out = EngineTurn(t);
@@ -317,14 +317,14 @@ TEST(BookLookUp, OnlyLegalMovesOfTheEngineAreTaken) {
         ASSERT_EQ(b.e.game.position().Flipped, 0) << c.name;
         ASSERT_TRUE(b.e.game.position().topToMove()) << c.name;
         b.e.LookUpBook();
-        EXPECT_EQ(b.e.front.BookMoveChosen, c.move[0] != '\0' ? 1 : 0) << c.name;
+        EXPECT_EQ(b.e.core.book.moveChosen, c.move[0] != '\0' ? 1 : 0) << c.name;
         if (c.move[0] != '\0') {
             EXPECT_EQ(MoveLine(EngineTurn(b.t)), c.move) << c.name;
         } else {
             EXPECT_EQ(b.e.game.position().SearchBoard, b.e.game.position().GameBoard) << c.name;
             // The turn goes on with a search and the book is left for the game.
             const std::vector<std::string> out = EngineTurn(b.t);
-            EXPECT_EQ(b.e.front.OutOfBook, 1) << c.name;
+            EXPECT_EQ(b.e.core.book.outOfBook, 1) << c.name;
             EXPECT_TRUE(Contains(out, ShortText(ThinkingHeader).str())) << c.name;
         }
     }
@@ -368,18 +368,18 @@ TEST(BookLookUp, NoLookUpFromTheFiftiethHalfMove) {
         ASSERT_EQ(b.e.game.position().GameMoveCount, played);
         ASSERT_TRUE(b.e.game.position().topToMove());
         b.e.LookUpBook();
-        EXPECT_EQ(b.e.front.BookMoveChosen, played < 50 ? 1 : 0) << played;
+        EXPECT_EQ(b.e.core.book.moveChosen, played < 50 ? 1 : 0) << played;
     }
 }
 
 TEST(BookLookUp, BookRemovedAfterStartUpMeansASearch) {
     BookEngine b("UE-=e UE-=e UE-=e \n");
-    ASSERT_EQ(b.e.front.BookAvailable, 1);
+    ASSERT_EQ(b.e.core.book.available, 1);
     std::filesystem::remove(b.t.dir.path() / "Tarvolen.bk");
     Type(b.t, "e2e4");
     const std::vector<std::string> out = EngineTurn(b.t);
-    EXPECT_EQ(b.e.front.BookMoveChosen, 0);
-    EXPECT_EQ(b.e.front.OutOfBook, 1);
+    EXPECT_EQ(b.e.core.book.moveChosen, 0);
+    EXPECT_EQ(b.e.core.book.outOfBook, 1);
     EXPECT_TRUE(Contains(out, ShortText(ThinkingHeader).str()));
 }
 
@@ -389,11 +389,11 @@ TEST(BookLookUp, LeftForTheRestOfTheGameAndBackAfterNew) {
     BookEngine b("UE-=e UE-=e UE-=e \n");
     Type(b.t, "d2d4");
     b.e.LookUpBook();
-    EXPECT_EQ(b.e.front.BookMoveChosen, 0);
+    EXPECT_EQ(b.e.core.book.moveChosen, 0);
     EngineTurn(b.t);
-    EXPECT_EQ(b.e.front.OutOfBook, 1);
+    EXPECT_EQ(b.e.core.book.outOfBook, 1);
     b.t.command("new");
-    EXPECT_EQ(b.e.front.OutOfBook, 0);
+    EXPECT_EQ(b.e.core.book.outOfBook, 0);
     Type(b.t, "e2e4");
     EXPECT_EQ(MoveLine(EngineTurn(b.t)), "move e7e5");
 }

@@ -10,8 +10,8 @@ TEST(BookAfterTurn, MovesRecordedBeforeTheTurnStillMatch) {
     TestEngine t;
     // One line, 1.e4 e5 2.Nf3, written three times per line as the book needs.
     t.dir.write("Tarvolen.bk", "UE-=_Ne UE-=_Ne UE-=_Ne \nUE-=_Ne UE-=_Ne UE-=_Ne \n");
-    Engine& e = t.started();
-    ASSERT_EQ(e.front.BookAvailable, 1);
+    XboardFrontEnd& e = t.started();
+    ASSERT_EQ(e.core.book.available, 1);
     t.command("xboard");
     t.command("force");
     for (const char* move : {"e2e4", "e7e5"}) {
@@ -28,7 +28,7 @@ TEST(BookAfterTurn, MovesRecordedBeforeTheTurnStillMatch) {
     bool played = false;
     for (const auto& line : t.console.output) played = played || line == "move g1f3";
     EXPECT_TRUE(played) << ::testing::PrintToString(t.console.output);
-    EXPECT_EQ(e.front.BookMoveChosen, 1);
+    EXPECT_EQ(e.core.book.moveChosen, 1);
 }
 
 }  // namespace

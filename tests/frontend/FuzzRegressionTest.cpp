@@ -14,7 +14,7 @@ namespace {
 
 // Lets the engine finish its turn (depth 2, bounded number of passes).
 void EngineTurn(TestEngine& t) {
-    Engine& e = *t.engine;
+    XboardFrontEnd& e = *t.engine;
     e.time.FixedDepth = 2;
     for (int pass = 0; pass < 200 && e.game.position().topToMove() && e.front.ForceMode == 0; ++pass) {
         e.EngineStage();
@@ -23,7 +23,7 @@ void EngineTurn(TestEngine& t) {
 }
 
 void Feed(TestEngine& t, const std::vector<std::string>& lines) {
-    Engine& e = *t.engine;
+    XboardFrontEnd& e = *t.engine;
     for (const std::string& line : lines) {
         EngineTurn(t);
         e.front.InputLine.assign(line);
@@ -33,7 +33,7 @@ void Feed(TestEngine& t, const std::vector<std::string>& lines) {
     EngineTurn(t);
 }
 
-int KingsOnBoard(const Engine& e, PieceCode king) {
+int KingsOnBoard(const XboardFrontEnd& e, PieceCode king) {
     int n = 0;
     for (int s = 21; s <= 98; ++s)
         if (e.game.position().GameBoard[s] == king) ++n;
@@ -50,7 +50,7 @@ int KingsOnBoard(const Engine& e, PieceCode king) {
 // play.
 TEST(FuzzRegression, KingCaptureSession) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     Feed(t, {std::string("setboa\xc7\0!r7k5QK", 15), "go", "go"});
     if (KingsOnBoard(e, TopKing) == 1 && KingsOnBoard(e, BottomKing) == 1) {
         // Refused: the engine played both sides of the initial position.
@@ -65,7 +65,7 @@ TEST(FuzzRegression, KingCaptureSession) {
 // without its king finds nothing to search and plays nothing.
 TEST(FuzzRegression, EngineWithoutItsKingDoesNotSearch) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     Feed(t, {"xboard", "setboard k7/8/8/8/8/8/6Q1/7K b - - 0 1"});
     ASSERT_EQ(KingsOnBoard(e, TopKing), 1);
     for (int s = 21; s <= 98; ++s)
@@ -79,7 +79,7 @@ TEST(FuzzRegression, EngineWithoutItsKingDoesNotSearch) {
 
     // And facing a side without its king.
     TestEngine u;
-    Engine& f = u.started();
+    XboardFrontEnd& f = u.started();
     Feed(u, {"xboard", "setboard k7/8/8/8/8/8/6Q1/7K b - - 0 1"});
     for (int s = 21; s <= 98; ++s)
         if (f.game.position().GameBoard[s] == BottomKing) f.game.position().GameBoard[s] = Empty;

@@ -12,7 +12,7 @@ namespace tarvolen::testing {
 namespace {
 
 void Type(TestEngine& t, const std::string& move) {
-    Engine& e = *t.engine;
+    XboardFrontEnd& e = *t.engine;
     e.front.InputLine.assign(move);
     e.InterpretLine();
     if (e.InputIsCoordinateMove()) e.TryUserMove(e.game.position().topToMove() ? Mover::Engine : Mover::Opponent);
@@ -20,7 +20,7 @@ void Type(TestEngine& t, const std::string& move) {
 
 // Lets the engine find and play its move.
 void EngineMoves(TestEngine& t) {
-    Engine& e = *t.engine;
+    XboardFrontEnd& e = *t.engine;
     const int before = e.game.position().GameMoveCount;
     t.command("go");
     do {
@@ -31,7 +31,7 @@ void EngineMoves(TestEngine& t) {
 
 TEST(GameConsistency, TypedMovesWithEnPassantAndCastling) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     EXPECT_EQ(GamePositionFault(e.game.position()), "") << "after start-up";
     t.command("xboard");
     t.command("new");
@@ -47,7 +47,7 @@ TEST(GameConsistency, TypedMovesWithEnPassantAndCastling) {
 
 TEST(GameConsistency, EngineMovesOnTheTurnedBoard) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("new");
     t.command("sd 2");
@@ -64,7 +64,7 @@ TEST(GameConsistency, EngineMovesOnTheTurnedBoard) {
 
 TEST(GameConsistency, CheckFlagsFollowTheGame) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("sd 2");
     t.command("setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");

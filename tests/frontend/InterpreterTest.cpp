@@ -31,7 +31,7 @@ TEST(Interpreter, LevelSetsTheTimePerMove) {
     };
     for (const Case& c : cases) {
         TestEngine t;
-        Engine& e = t.started();
+        XboardFrontEnd& e = t.started();
         e.time.FixedDepth = 7;
         t.command(c.line);
         EXPECT_EQ(e.time.MovesPerControl, c.moves) << c.line;
@@ -64,7 +64,7 @@ TEST(Interpreter, ClockSetsTheTargetFromTheRemainingTime) {
     };
     for (const Case& c : cases) {
         TestEngine t;
-        Engine& e = t.started();
+        XboardFrontEnd& e = t.started();
         t.command(c.level);
         e.game.SetMoveCounts(c.engineMoves, e.game.OpponentMoveCount());
         EXPECT_TRUE(t.command(c.time).empty());
@@ -76,7 +76,7 @@ TEST(Interpreter, ClockSetsTheTargetFromTheRemainingTime) {
 
 TEST(Interpreter, ClockWithoutANumberIsIgnored) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("time 5000");
     t.command("time");
     EXPECT_EQ(e.time.RemainingClock, 4500);
@@ -86,7 +86,7 @@ TEST(Interpreter, ClockWithoutANumberIsIgnored) {
 
 TEST(Interpreter, SearchDepthAndTime) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     EXPECT_EQ(t.command("sd 6"), std::vector<std::string>{"Setting searchdepth to: 6 ply"});
     EXPECT_EQ(e.time.FixedDepth, 6);
     EXPECT_EQ(e.time.MoveTimeTarget, 2120000000);
@@ -102,7 +102,7 @@ TEST(Interpreter, SearchDepthAndTime) {
 
 TEST(Interpreter, ForceGoAndNew) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("force");
     EXPECT_EQ(e.front.ForceMode, 1);
     // White to move with the engine playing Black: "go" turns the board.
@@ -124,7 +124,7 @@ TEST(Interpreter, ForceGoAndNew) {
 
 TEST(Interpreter, XboardLeavesConsoleMode) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     const auto features = t.command("xboard");
     ASSERT_EQ(features.size(), 6u);
     EXPECT_EQ(features[4], "feature ping=1");
@@ -134,7 +134,7 @@ TEST(Interpreter, XboardLeavesConsoleMode) {
 
 TEST(Interpreter, PingChangesNothingButAnswers) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("sd 5");
     EXPECT_EQ(t.command("ping 12"), std::vector<std::string>{"pong 12"});
     EXPECT_EQ(e.time.FixedDepth, 5);
@@ -165,20 +165,20 @@ TEST(Interpreter, SetboardReadsSideCastlingAndEnPassant) {
     };
     for (const Case& c : cases) {
         TestEngine t;
-        Engine& e = t.started();
+        XboardFrontEnd& e = t.started();
         t.command(std::string("setboard ") + c.fen);
         EXPECT_EQ(e.game.position().SideToMove, c.side) << c.fen;
         EXPECT_EQ(e.game.position().CastleRights[0], c.castle) << c.fen;
         EXPECT_EQ(e.game.position().EpFile[0], c.ep) << c.fen;
         EXPECT_EQ(e.game.position().Flipped, 0);
         EXPECT_EQ(e.front.ForceMode, 1);
-        EXPECT_EQ(e.front.OutOfBook, 1);
+        EXPECT_EQ(e.core.book.outOfBook, 1);
     }
 }
 
 TEST(Interpreter, SetboardPlacesThePiecesAndCheckFlags) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     // White king on e1 checked by a black rook on e8; black king on a8.
     t.command("setboard k3r3/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(e.game.position().GameBoard[21], TopKing);
@@ -194,7 +194,7 @@ TEST(Interpreter, SetboardPlacesThePiecesAndCheckFlags) {
 
 TEST(Interpreter, RefusedSetboardKeepsEverything) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
     e.front.ForceMode = 0;
     e.game.SetMoveCounts(5, e.game.OpponentMoveCount());
@@ -214,7 +214,7 @@ TEST(Interpreter, RefusedSetboardKeepsEverything) {
 TEST(Interpreter, NewGameDrawsTheVariationBonus) {
     TestEngine t;
     t.console.output.clear();
-    Engine& e = *t.engine;
+    XboardFrontEnd& e = *t.engine;
     e.settings.VaryMoves = 1;
     t.random = ScriptedRandom({0, 1, 2, 5});
     e.StartNewGame();

@@ -36,10 +36,7 @@ struct UciBench {
         parts = std::make_unique<EngineAssembly>(console, clock, random, TextFiles(dir.str()));
         EXPECT_TRUE(parts->engine.StartUp());
         parts->settings.SpeedLimit = 99;  // short slices: node returns per slice
-        uci = std::make_unique<UciFrontEnd>(
-            console, clock, random, TextFiles(dir.str()),
-            EngineParts{parts->settings, parts->game, parts->hash, parts->eval, parts->driver},
-            UciStart{parts->engine.front.BookAvailable});
+        uci = std::make_unique<UciFrontEnd>(console, parts->core);
         console.output.clear();
     }
 

@@ -9,7 +9,7 @@ namespace {
 
 // Types a line as the main loop would for the colour to move.
 std::vector<std::string> Type(TestEngine& t, const std::string& line) {
-    Engine& e = *t.engine;
+    XboardFrontEnd& e = *t.engine;
     t.console.output.clear();
     e.front.InputLine.assign(line);
     e.InterpretLine();
@@ -19,7 +19,7 @@ std::vector<std::string> Type(TestEngine& t, const std::string& line) {
 
 TEST(UserMove, MovesOfTheEngineColourAfterTheBoardTurn) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("go");  // the engine now plays White: the board is turned
     t.command("force");
@@ -47,7 +47,7 @@ TEST(UserMove, OnlyTheFirstFourCharactersAreTheMove) {
 
 TEST(UserMove, RefusedMoveLeavesEverythingAsItWas) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("force");
     Type(t, "e2e4");
@@ -64,7 +64,7 @@ TEST(UserMove, RefusedMoveLeavesEverythingAsItWas) {
 
 TEST(UserMove, FiftyMoveClaimAtTheHundredthHalfMove) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("setboard 7k/8/8/8/8/8/8/R6K w - - 0 1");
     e.game.position().HalfmoveClock = 97;
@@ -78,7 +78,7 @@ TEST(UserMove, FiftyMoveClaimAtTheHundredthHalfMove) {
 
 TEST(UserMove, ReversibleMovesBeyondTheHistoryAreSafe) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("setboard 7k/8/8/8/8/8/8/R6K w - - 0 1");
     const char* cycle[] = {"a1a2", "h8g8", "a2a1", "g8h8", "h1g1", "h8h7", "g1h1", "h7h8"};
@@ -92,7 +92,7 @@ TEST(UserMove, ReversibleMovesBeyondTheHistoryAreSafe) {
 
 TEST(UserMove, GameRecordStopsGrowingAtItsSize) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("force");
     const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};

@@ -49,7 +49,7 @@ TEST(Orientation, ColourSwap) {
 
 TEST(Orientation, GoAtTheStartTurnsTheBoard) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     e.game.position().EpFile[0] = 4;
     e.game.position().CastleRights[0] = 30;
     e.game.position().TopInCheck[0] = 1;
@@ -108,7 +108,7 @@ TEST(BoardDisplay, CodesWithoutALetterAddNothing) {
 
 TEST(Frame, FreshBoardsHaveBorderOnEveryFrameCell) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     for (int s = 0; s < BoardCells; ++s) {
         const bool playing = s >= 21 && s <= 98 && s % 10 >= 1 && s % 10 <= 8;
         if (!playing) {

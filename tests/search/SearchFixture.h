@@ -54,16 +54,16 @@ inline std::string MirrorFen(const std::string& fen) {
 // 'prepare', when given, may change the engine before the position is set.
 inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std::function<int()>& interval,
                                    SearchKind search = SearchKind::Classic,
-                                   const std::function<void(Engine&)>& prepare = {}) {
+                                   const std::function<void(XboardFrontEnd&)>& prepare = {}) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     e.settings.Search = search;
     if (prepare) prepare(e);
     t.command("xboard");
     t.command("setboard " + fen);
     t.command("sd " + std::to_string(depth));
     t.command("go");  // the engine plays the side to move
-    e.front.BookMoveChosen = false;
+    e.core.book.moveChosen = false;
     e.driver.StartTurnClock();
     SearchOutcome out;
     if (!e.driver.PrepareRoot()) return out;
@@ -121,7 +121,7 @@ struct RepetitionTurn {
 };
 inline RepetitionTurn SearchThirdRepetition(SearchKind search, int depth) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     e.settings.Search = search;
     t.command("xboard");
     t.command("setboard 5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1");

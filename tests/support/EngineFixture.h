@@ -18,14 +18,14 @@ struct TestEngine {
     ManualClock clock;
     ScriptedRandom random;
     std::unique_ptr<EngineAssembly> parts;
-    Engine* engine;
+    XboardFrontEnd* engine;
 
     TestEngine()
         : parts(std::make_unique<EngineAssembly>(console, clock, random, TextFiles(dir.str()))),
           engine(&parts->engine) {}
 
     // Runs the start-up and forgets what it printed.
-    Engine& started() {
+    XboardFrontEnd& started() {
         engine->StartUp();
         console.output.clear();
         return *engine;

@@ -94,7 +94,7 @@ TEST(Search, ThirdRepetitionScoresZero) {
 
 TEST(Search, NoLegalMoveAtTheRootMeansNoSearch) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // Black is stalemated
     t.command("go");

@@ -83,7 +83,7 @@ TEST(TimeLimit, WithoutAClockTheFixedTargetApplies) {
 
 TEST(StopTest, TheTurnEndsOnceTheLimitIsPassed) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     t.command("xboard");
     t.command("st 1");  // 90 hundredths
     t.command("go");
@@ -126,7 +126,7 @@ TEST(Resignation, ThresholdDepthAndTime) {
     };
     for (const Case& c : cases) {
         TestEngine t;
-        Engine& e = t.started();
+        XboardFrontEnd& e = t.started();
         e.settings.ResignThreshold = c.threshold;
         e.driver.state().Score = c.score;
         e.driver.state().IterationDepth = c.iterationDepth;

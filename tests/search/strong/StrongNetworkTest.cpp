@@ -17,14 +17,14 @@ namespace {
 // 'prepare' may change the engine first.
 template <typename Prepare>
 SearchOutcome Think(const std::string& fen, int depth, SearchKind search, StrongEval evaluation, Prepare prepare) {
-    return SearchToDepth(fen, depth, [] { return 0; }, search, [&](Engine& e) {
+    return SearchToDepth(fen, depth, [] { return 0; }, search, [&](XboardFrontEnd& e) {
         e.settings.StrongEvaluation = evaluation;
         prepare(e);
     });
 }
 
 SearchOutcome WithNetwork(const std::string& fen, int depth) {
-    return Think(fen, depth, SearchKind::Strong, StrongEval::Network, [](Engine&) {});
+    return Think(fen, depth, SearchKind::Strong, StrongEval::Network, [](XboardFrontEnd&) {});
 }
 
 TEST(StrongNetwork, FindsMatesWithTheirScores) {
@@ -49,11 +49,11 @@ TEST(StrongNetwork, TwoFreshEnginesAgreeNodeForNodeAndTheEvaluationMatters) {
         const SearchOutcome first = WithNetwork(fen, 7);
         EXPECT_GT(first.nodes, 0u);
         EXPECT_EQ(WithNetwork(fen, 7), first) << fen;
-        const SearchOutcome classic = Think(fen, 7, SearchKind::Strong, StrongEval::Classic, [](Engine&) {});
+        const SearchOutcome classic = Think(fen, 7, SearchKind::Strong, StrongEval::Classic, [](XboardFrontEnd&) {});
         EXPECT_NE(classic.nodes, first.nodes) << fen;
         // The classic search has no choice.
-        EXPECT_EQ(Think(fen, 5, SearchKind::Classic, StrongEval::Network, [](Engine&) {}),
-                  Think(fen, 5, SearchKind::Classic, StrongEval::Classic, [](Engine&) {}))
+        EXPECT_EQ(Think(fen, 5, SearchKind::Classic, StrongEval::Network, [](XboardFrontEnd&) {}),
+                  Think(fen, 5, SearchKind::Classic, StrongEval::Classic, [](XboardFrontEnd&) {}))
             << fen;
     }
 }
@@ -65,12 +65,12 @@ TEST(StrongNetwork, ALoadedNetworkIsTheOneThatEvaluates) {
     std::string reason;
     ASSERT_TRUE(nnue::WriteNetworkFile(nnue::MakeRandomNetwork(77, true), path, reason)) << reason;
     const SearchOutcome builtIn = WithNetwork(fen, 6);
-    const SearchOutcome other = Think(fen, 6, SearchKind::Strong, StrongEval::Network, [&](Engine& e) {
+    const SearchOutcome other = Think(fen, 6, SearchKind::Strong, StrongEval::Network, [&](XboardFrontEnd& e) {
         EXPECT_TRUE(e.driver.LoadStrongNetwork(path).ok);
     });
     EXPECT_NE(other.nodes, builtIn.nodes);
     // Back to the built-in one, after a refused file.
-    const SearchOutcome again = Think(fen, 6, SearchKind::Strong, StrongEval::Network, [&](Engine& e) {
+    const SearchOutcome again = Think(fen, 6, SearchKind::Strong, StrongEval::Network, [&](XboardFrontEnd& e) {
         EXPECT_TRUE(e.driver.LoadStrongNetwork(path).ok);
         EXPECT_FALSE(e.driver.LoadStrongNetwork(path + ".missing").ok);
         EXPECT_EQ(e.driver.StrongNetwork().description(), nnue::MakeRandomNetwork(77, true).description());

@@ -30,7 +30,7 @@ TEST(StrongSearch, FindsMatesWithTheirScores) {
 TEST(StrongSearch, FindsMatesOnTwoThreads) {
     for (const MateCase& c : MateCases) {
         TestEngine t;
-        Engine& e = t.started();
+        XboardFrontEnd& e = t.started();
         e.settings.Search = SearchKind::Strong;
         ASSERT_TRUE(e.driver.SetStrongThreads(2));
         EXPECT_EQ(e.driver.StrongThreads(), 2);
@@ -48,7 +48,7 @@ TEST(StrongSearch, FindsMatesOnTwoThreads) {
         EXPECT_FALSE(e.driver.TurnInProgress());
     }
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     EXPECT_FALSE(e.driver.SetStrongThreads(0));
     EXPECT_FALSE(e.driver.SetStrongThreads(100000));
     EXPECT_EQ(e.driver.StrongThreads(), 1);
@@ -71,7 +71,7 @@ TEST(StrongSearch, TwoFreshEnginesAgreeNodeForNode) {
 // root list and scratch plies are as the root preparation left them.
 TEST(StrongSearch, SearchesItsOwnCopyOfThePosition) {
     TestEngine t;
-    Engine& e = t.started();
+    XboardFrontEnd& e = t.started();
     e.settings.Search = SearchKind::Strong;
     t.command("xboard");
     t.command("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
@@ -156,7 +156,7 @@ TEST(StrongSearch, KeepsToTheTimePerMove) {
     ScriptedRandom random;
     TempDir dir;
     EngineAssembly parts(console, clock, random, TextFiles(dir.str()));
-    Engine& e = parts.engine;
+    XboardFrontEnd& e = parts.engine;
     e.StartUp();
     e.settings.Search = SearchKind::Strong;
     auto command = [&](const std::string& line) {
