@@ -57,8 +57,8 @@ import sys
 import threading
 import time
 
-# The rules of chess (tools/chess_rules.py), the same as uci-match.py's.
-from chess_rules import PERFT_CASES, Position, SanError, perft
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tarvolen_tools.rules import PERFT_CASES, Position, SanError, perft  # noqa: E402
 
 # ---------------------------------------------------------------------------
 # EPD

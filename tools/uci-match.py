@@ -71,8 +71,8 @@ import tempfile
 import threading
 import time
 
-# The rules of chess (tools/chess_rules.py), the same as tactics.py's.
-from chess_rules import PERFT_CASES, START_FEN, Position, SanError, perft
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tarvolen_tools.rules import PERFT_CASES, START_FEN, Position, SanError, perft  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
