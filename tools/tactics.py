@@ -16,7 +16,7 @@ For each position it gets "ucinewgame" (the table cleared), "position fen"
 and "go movetime N" (default 1000 ms), and its "bestmove" is judged against
 the position's "bm" moves (solved when it is one of them) and "am" moves
 (solved only when it is none of them).  The moves of the file are in SAN;
-the rules of tools/chess_rules.py (shared with uci-match.py) turn them into
+the rules of tools/tarvolen_tools/rules.py (the match runner's too) turn them into
 coordinates.
 
 A solved position also gets a solve time: the "time" of the first "info"
@@ -352,7 +352,7 @@ SAN_REFUSED = [
     ("4k3/8/8/8/8/8/8/4K3 w - - 0 1", "Zz9"),                    # not SAN
 ]
 
-# The perft counts are chess_rules.PERFT_CASES, shared with uci-match.py.
+# The perft counts are tarvolen_tools.rules.PERFT_CASES, the match runner's too.
 
 
 def self_test(epd_path):

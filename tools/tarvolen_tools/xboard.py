@@ -201,7 +201,9 @@ def report_folders(folders):
         names = sorted((n for n in os.listdir(folder) if n.startswith("instance-")), key=lambda n: int(n[9:]))
         for name, numbers in zip(names, schedule_numbers(match, len(names))):
             path = os.path.join(folder, name)
-            openings = [chunk_name(o, "?") for o in pgn_chunks(os.path.join(path, "openings.pgn"))]
+            openings_file = os.path.join(path, "openings.pgn")
+            openings = ([chunk_name(o, "?") for o in pgn_chunks(openings_file)] if os.path.exists(openings_file)
+                        else [])  # every game from the initial position
             instance = {"name": f"{leg}/{name}", "openings": openings, "pgn": os.path.join(path, "games.pgn"),
                         "numbers": numbers, "skip": set()}
             for j, game in enumerate(game_records(instance)):
@@ -286,10 +288,11 @@ def stop_instance(instance):
 
 
 def play(specs, out, tc, seconds, inc, moves, openings_path, first, games, concurrency, pause,
-         cores=0, sprt=None, extra=(), cwd_a=None, say=print):
+         cores=0, sprt=None, extra=(), cwd_a=None, say=print, openings_shown=None):
     """Plays the match under xboard and returns (report lines, A's faults,
     any fault, finished, scheduled, decided): openings_path None plays every
-    game from the initial position (the engines' own books)."""
+    game from the initial position (the engines' own books); openings_shown
+    is its name in match.json and the report."""
     if openings_path:
         all_openings = pgn_chunks(openings_path)
         if first < 1 or first % 2 == 0 or first > 2 * len(all_openings):
@@ -303,7 +306,7 @@ def play(specs, out, tc, seconds, inc, moves, openings_path, first, games, concu
         all_openings, openings = [], []
         games = games or 2
     match = {"engine_a": specs[0].text, "engine_b": specs[1].text, "tc": tc,
-             "openings": os.path.relpath(openings_path) if openings_path else "none", "first": first, "games": games}
+             "openings": (openings_shown or openings_path) if openings_path else "none", "first": first, "games": games}
     with open(os.path.join(out, "match.json"), "w", encoding="utf-8") as f:
         json.dump(match, f, indent=1)
 
