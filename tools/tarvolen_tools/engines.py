@@ -191,8 +191,9 @@ class EngineProcess:
 
     protocol = None
 
-    def __init__(self, label, argv, cwd, log=None, cpu=False, env=None):
+    def __init__(self, label, argv, cwd, log=None, cpu=False, env=None, merge_stderr=False):
         self.label = label
+        self.merge_stderr = merge_stderr
         self.argv = list(argv)
         self.cwd = cwd
         self.log = log
@@ -210,8 +211,8 @@ class EngineProcess:
     def spawn(self):
         """Starts the process (no handshake)."""
         self.starts += 1
-        stderr = subprocess.DEVNULL
-        if self.log is not None:
+        stderr = subprocess.STDOUT if self.merge_stderr else subprocess.DEVNULL
+        if self.log is not None and not self.merge_stderr:
             stderr = open(os.path.join(self.log.folder, f"{self.label}.stderr"), "a")
         try:
             self.proc = subprocess.Popen(self.argv, cwd=self.cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -219,7 +220,7 @@ class EngineProcess:
         except OSError as error:
             raise EngineDied(f"{self.label} cannot be started: {error}")
         finally:
-            if stderr is not subprocess.DEVNULL:
+            if stderr not in (subprocess.DEVNULL, subprocess.STDOUT):
                 stderr.close()
         self.lines = queue.Queue()
         threading.Thread(target=self._read, args=(self.proc, self.lines), daemon=True).start()

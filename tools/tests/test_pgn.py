@@ -3,6 +3,7 @@
 games and reading them back, the openings read from PGN, and the facts read
 from xboard's debug log."""
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -142,6 +143,29 @@ class XboardFiles(unittest.TestCase):
             late = scan_debug(file.name)["late_moves"]
         self.assertEqual(late, [(1, 5, "move e7e5 (ignored by xboard: sent before the pong of its ping)"),
                                 (2, 10, "move d2d4")])
+
+
+class Summary(unittest.TestCase):
+    """tools/pgn-summary.py on a match's PGN: the score from the engine's side, and
+    its exit status by who was at fault."""
+
+    def test_summaries(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pgn-summary.py")
+        games = ('[Event "m"]\n[White "Tarvolen"]\n[Black "Fairy-Max"]\n[Result "1-0"]\n\n1. e4 e5 '
+                 '{Black resigns} 1-0\n\n[Event "m"]\n[White "Fairy-Max"]\n[Black "Tarvolen"]\n[Result "1-0"]\n\n'
+                 '1. d4 d5 {Black loses on time} 1-0\n\n')
+        # (games of the PGN, --games, the score line, exit status)
+        cases = [(games, 2, "Score for Tarvolen: +1 =0 -1  => 1/2", 1),
+                 (games.split("\n\n[Event")[0] + "\n", 1, "Score for Tarvolen: +1 =0 -0  => 1/1", 0),
+                 (games.split("\n\n[Event")[0] + "\n", 2, "Score for Tarvolen: +1 =0 -0  => 1/1", 2)]
+        for text, expected_games, score, status in cases:
+            with tempfile.NamedTemporaryFile("w", suffix=".pgn") as file, self.subTest(games=expected_games):
+                file.write(text)
+                file.flush()
+                run = subprocess.run([sys.executable, script, "--games", str(expected_games), file.name],
+                                     capture_output=True, text=True)
+                self.assertIn(score, run.stdout.splitlines())
+                self.assertEqual(run.returncode, status, run.stdout)
 
 
 if __name__ == "__main__":
