@@ -91,7 +91,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tarvolen_tools import xboard  # noqa: E402
-from tarvolen_tools.engines import (ROOT, CLAIM, MOVE, EngineDied, EngineSilent, EngineSpec, Log,  # noqa: E402
+from tarvolen_tools.engines import (ROOT, CLAIM, MOVE, EngineDied, EngineSilent, EngineChoice, Log,  # noqa: E402
                                     build_engine, install, make_engine, parse_option)
 from tarvolen_tools.openings import (OPENINGS_PGN, builtin_openings, read_openings,  # noqa: E402
                                      start_position_only)
@@ -424,8 +424,8 @@ class Slot:
         os.makedirs(folder, exist_ok=True)
         self.log = Log(folder)
         self.engines = []
-        for label, spec, cwd, options in (("engine1", args.spec1, args.cwd1, args.option1),
-                                          ("engine2", args.spec2, args.cwd2, args.option2)):
+        for label, choice, cwd, options in (("engine1", args.choice1, args.cwd1, args.option1),
+                                          ("engine2", args.choice2, args.cwd2, args.option2)):
             own = os.path.join(folder, label)
             if cwd is None:
                 cwd = own
@@ -438,7 +438,7 @@ class Slot:
                 cwd = own
             os.makedirs(cwd, exist_ok=True)
             polyglot_log = os.path.join(folder, f"polyglot-{label}.log")
-            self.engines.append(make_engine(spec, label, cwd, options, self.log, polyglot_log))
+            self.engines.append(make_engine(choice, label, cwd, options, self.log, polyglot_log))
         self.stats = {e.label: Stats() for e in self.engines}
 
 
@@ -545,7 +545,7 @@ def build_parser():
 
 def read_arguments(parser, argv):
     """The command line with its values checked (ValueError says what is wrong); adds
-    spec1, spec2, openings_list, sprt_test and the adjudication numbers."""
+    choice1, choice2, openings_list, sprt_test and the adjudication numbers."""
     args = parser.parse_args(argv)
     if args.report:
         return args
@@ -553,7 +553,7 @@ def read_arguments(parser, argv):
         raise ValueError("two engines are needed (or --report DIR ...)")
     under_xboard = args.referee == "xboard"
     protocol = "xboard" if under_xboard else "uci"
-    args.spec1, args.spec2 = EngineSpec(args.engine1, protocol), EngineSpec(args.engine2, protocol)
+    args.choice1, args.choice2 = EngineChoice(args.engine1, protocol), EngineChoice(args.engine2, protocol)
     if args.tc:
         args.time, args.inc, args.moves = xboard.parse_tc(args.tc)
     if args.movetime is not None and args.movetime <= 0:
@@ -609,13 +609,13 @@ def read_arguments(parser, argv):
 
 def prepare(args, who="match"):
     """Installs the Debian packages the match needs and builds build/tarvolen when it is missing."""
-    specs = (args.spec1, args.spec2)
-    packages = [s.package for s in specs if s.package and not os.path.exists(s.program)]
-    if any(s.through_polyglot or (args.referee == "xboard" and s.protocol == "uci") for s in specs) and \
+    choices = (args.choice1, args.choice2)
+    packages = [s.package for s in choices if s.package and not os.path.exists(s.program)]
+    if any(s.through_polyglot or (args.referee == "xboard" and s.protocol == "uci") for s in choices) and \
             not (shutil.which("polyglot") or os.path.exists("/usr/games/polyglot")):
         packages.append("polyglot")
     if args.referee == "xboard":
-        for s in specs:
+        for s in choices:
             if s.protocol == "uci":
                 s.through_polyglot = True
         if not os.path.exists(xboard.xboard_program()):
@@ -623,7 +623,7 @@ def prepare(args, who="match"):
         if not shutil.which("xvfb-run"):
             packages.append("xvfb")
     install(packages, who)
-    for s in specs:
+    for s in choices:
         if s.needs_build and not os.path.exists(s.argv[0]):
             build_engine(who)
         if not shutil.which(s.program) and not os.access(s.program, os.X_OK):
@@ -649,7 +649,7 @@ def run_under_xboard(args):
           f"{args.concurrency} at a time, results in {out}", flush=True)
     try:
         lines, a_faults, any_fault, finished, games, decided = xboard.play(
-            (args.spec1, args.spec2), out, args.tc_text, args.time, args.inc, args.moves,
+            (args.choice1, args.choice2), out, args.tc_text, args.time, args.inc, args.moves,
             args.openings_path, args.first, args.games or 0, args.concurrency, args.pause, args.cores,
             args.sprt_test, args.xboard_arg, args.cwd1, say,
             display_path(args.openings_path) if args.openings_path else None)

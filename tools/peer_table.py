@@ -138,11 +138,11 @@ class Engine(EngineProcess):
         return None
 
 
-def measure(name, spec, label, key, fen, args, out_dir):
+def measure(name, entry, label, key, fen, args, out_dir):
     """One engine, one position: a dict of what was seen."""
     work = os.path.join(out_dir, "work", f"{name}-{key}")
     os.makedirs(work, exist_ok=True)
-    cmd = [part.format(tarvolen=args.tarvolen, seconds=args.seconds) for part in spec["cmd"]]
+    cmd = [part.format(tarvolen=args.tarvolen, seconds=args.seconds) for part in entry["cmd"]]
     result = dict(engine=name, position=label, depth=None, nodes=None, cs=None, cpu_line=None,
                   cpu_think=None, wall_think=None, cpu_process=None, move=None, status="ok")
     with open(os.path.join(out_dir, f"{name}-{key}.log"), "w", buffering=1) as log:
@@ -164,7 +164,7 @@ def measure(name, spec, label, key, fen, args, out_dir):
             if features == "exited":
                 result["status"] = "exited"
             else:
-                think(eng, spec, features or {}, fen, args, result)
+                think(eng, entry, features or {}, fen, args, result)
         finally:
             result["cpu_process"] = eng.finish()
     return result
@@ -204,15 +204,15 @@ def handshake(eng):
     return features if heard else None
 
 
-def think(eng, spec, features, fen, args, result):
+def think(eng, entry, features, fen, args, result):
     """Set the position up, `go`, and read the thinking up to the move."""
     eng.send("new")
-    for c in spec["setup"]:
+    for c in entry["setup"]:
         eng.send(c)
     eng.send("force")
     eng.send("easy")
     eng.send("post")
-    if spec["st"]:
+    if entry["st"]:
         eng.send(f"st {args.seconds}")
     if features.get("setboard", "1") == "1":
         eng.send(f"setboard {fen}")

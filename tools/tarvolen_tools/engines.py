@@ -56,7 +56,7 @@ DEBIAN_ENGINES = {
 PROTOCOLS = {"uci": "uci", "xboard": "xboard", "cecp": "xboard", "polyglot": "polyglot"}
 
 
-class EngineSpec:
+class EngineChoice:
     """One side of a match as named on the command line:
 
       tarvolen[:BINARY]     this tree's build/tarvolen (built when missing), or another build
@@ -555,9 +555,9 @@ def edit_commands(fen):
     return cmds + ["c"] + black + ["."]
 
 
-def make_engine(spec, label, cwd, options=(), log=None, polyglot_log=None):
-    """The process of an EngineSpec: a UciEngine or an XboardEngine."""
-    spec.prepare_folder(cwd)
-    if spec.protocol == "uci":
-        return UciEngine(label, spec.command(cwd), cwd, options, log)
-    return XboardEngine(label, spec.command(cwd, polyglot_log), cwd, spec.init, options, log)
+def make_engine(choice, label, cwd, options=(), log=None, polyglot_log=None):
+    """The process of an EngineChoice: a UciEngine or an XboardEngine."""
+    choice.prepare_folder(cwd)
+    if choice.protocol == "uci":
+        return UciEngine(label, choice.command(cwd), cwd, options, log)
+    return XboardEngine(label, choice.command(cwd, polyglot_log), cwd, choice.init, options, log)

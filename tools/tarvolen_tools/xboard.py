@@ -5,7 +5,6 @@ score, the Elo difference, every game that ended by a fault, the depths of
 xboard's move comments) over one result folder or the legs of one match; and
 what xboard's debug log and polyglot's log show of the engine under test."""
 import json
-import math
 import os
 import re
 import shutil
@@ -237,16 +236,16 @@ def xboard_program():
     return shutil.which("xboard") or "/usr/games/xboard"
 
 
-def start_instance(instance, specs, tc_opts, pause, extra=()):
+def start_instance(instance, choices, tc_opts, pause, extra=()):
     """Starts one headless xboard on the instance's games; each engine in its
     own working folder (a UCI engine behind polyglot, with its log there)."""
     folder = instance["folder"]
     commands = []
-    for spec, name in zip(specs, ("engine-a", "engine-b")):
+    for choice, name in zip(choices, ("engine-a", "engine-b")):
         cwd = instance.get(f"cwd-{name}") or os.path.join(folder, name)
-        spec.prepare_folder(cwd)
-        log = os.path.join(folder, f"polyglot-{name}.log") if spec.through_polyglot else None
-        commands.append((" ".join(spec.command(cwd, log)), cwd, "\n".join(["new", "random"] + spec.init) + "\n"))
+        choice.prepare_folder(cwd)
+        log = os.path.join(folder, f"polyglot-{name}.log") if choice.through_polyglot else None
+        commands.append((" ".join(choice.command(cwd, log)), cwd, "\n".join(["new", "random"] + choice.init) + "\n"))
     for path in (instance["pgn"], instance["debug"]):
         if os.path.exists(path):
             os.remove(path)
@@ -287,7 +286,7 @@ def stop_instance(instance):
                 pass
 
 
-def play(specs, out, tc, seconds, inc, moves, openings_path, first, games, concurrency, pause,
+def play(choices, out, tc, seconds, inc, moves, openings_path, first, games, concurrency, pause,
          cores=0, sprt=None, extra=(), cwd_a=None, say=print, openings_shown=None):
     """Plays the match under xboard and returns (report lines, A's faults,
     any fault, finished, scheduled, decided): openings_path None plays every
@@ -305,7 +304,7 @@ def play(specs, out, tc, seconds, inc, moves, openings_path, first, games, concu
     else:
         all_openings, openings = [], []
         games = games or 2
-    match = {"engine_a": specs[0].text, "engine_b": specs[1].text, "tc": tc,
+    match = {"engine_a": choices[0].text, "engine_b": choices[1].text, "tc": tc,
              "openings": (openings_shown or openings_path) if openings_path else "none", "first": first, "games": games}
     with open(os.path.join(out, "match.json"), "w", encoding="utf-8") as f:
         json.dump(match, f, indent=1)
@@ -345,7 +344,7 @@ def play(specs, out, tc, seconds, inc, moves, openings_path, first, games, concu
         if n:
             time.sleep(3)  # xvfb-run -a picks a free display: let the previous one take its own
         instance["limit"] = instance["games"] * per_game + 120
-        start_instance(instance, specs, options, pause, extra)
+        start_instance(instance, choices, options, pause, extra)
 
     # A match started in the background by a script ignores SIGINT, and a
     # session or a service manager ends it with SIGTERM or SIGHUP: each of
@@ -357,7 +356,7 @@ def play(specs, out, tc, seconds, inc, moves, openings_path, first, games, concu
 
     for s in STOP_SIGNALS:
         signal.signal(s, stop_on_signal)
-    labels = [f"A ({specs[0].text})", f"B ({specs[1].text})"]
+    labels = [f"A ({choices[0].text})", f"B ({choices[1].text})"]
     decided = None
     reported = -1
     try:

@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.dirname(HERE)
 sys.path.insert(0, TOOLS)
 import match  # noqa: E402
-from tarvolen_tools.engines import EngineSpec, edit_commands, info_score, parse_option  # noqa: E402
+from tarvolen_tools.engines import EngineChoice, edit_commands, info_score, parse_option  # noqa: E402
 from tarvolen_tools.pgn import read_pgn  # noqa: E402
 
 FIXTURE = f"{sys.executable} {os.path.join(HERE, 'fixture_engine.py')}"
@@ -51,7 +51,7 @@ OPTION_CASES = [
 ]
 
 # (engine, protocol the runner is for, (protocol, program's last path part, through polyglot, TConfig))
-SPEC_CASES = [
+ENGINE_CASES = [
     ("build/tarvolen", "uci", ("uci", "tarvolen", False, None)),
     ("tarvolen", "xboard", ("xboard", "tarvolen", False, None)),
     ("tarvolen:/opt/t7", "uci", ("uci", "t7", False, None)),
@@ -115,20 +115,20 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(got, expected)
 
     def test_engines(self):
-        for text, protocol, expected in SPEC_CASES:
+        for text, protocol, expected in ENGINE_CASES:
             with tempfile.TemporaryDirectory() as folder, self.subTest(text=text):
                 config = os.path.join(folder, "strong.txt")
                 with open(config, "w") as f:
                     f.write("sea 1\n")
-                spec = EngineSpec(text.replace("CONFIG", config), protocol)
-                got = (spec.protocol, os.path.basename(spec.program), spec.through_polyglot,
-                       spec.config and "CONFIG")
+                choice = EngineChoice(text.replace("CONFIG", config), protocol)
+                got = (choice.protocol, os.path.basename(choice.program), choice.through_polyglot,
+                       choice.config and "CONFIG")
                 self.assertEqual(got, expected)
-                if spec.config:
-                    spec.prepare_folder(os.path.join(folder, "engine"))
+                if choice.config:
+                    choice.prepare_folder(os.path.join(folder, "engine"))
                     with open(os.path.join(folder, "engine", "TConfig.txt")) as f:
                         self.assertEqual(f.read(), "sea 1\n")
-        self.assertRaises(ValueError, EngineSpec, "tarvolen@/nonexistent/strong.txt")
+        self.assertRaises(ValueError, EngineChoice, "tarvolen@/nonexistent/strong.txt")
 
     def test_options_and_scores(self):
         for text, expected in OPTION_CASES:
