@@ -16,7 +16,7 @@
 # Environment (optional):
 #   OLD_CMAKE_ARGS, NEW_CMAKE_ARGS  extra CMake options for one side, split at
 #       spaces, e.g. NEW_CMAKE_ARGS="-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON"
-#   TARVOLEN_COMPARE_CACHE  build cache (default ${TMPDIR:-/tmp}/tarvolen-compare);
+#   TARVOLEN_COMPARE_CACHE  build cache (default tarvolen-compare in the temporary folder);
 #       one folder per commit (and CMake options), reused by later comparisons
 #
 # Sources are taken with `git archive` into a scratch folder that is removed
@@ -24,10 +24,8 @@
 # Exit status: 0 when the Bench numbers agree, 1 when they differ or a run
 # fails, 2 on bad arguments or a failed build.
 set -u -o pipefail
-
-usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"; }
+TOOL=compare-revisions; DIE_STATUS=2; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 bad_usage() { echo "compare-revisions: $*" >&2; usage >&2; exit 2; }
-die() { echo "compare-revisions: $*" >&2; exit 2; }
 
 case ${1:-} in -h|--help) usage; exit 0 ;; esac
 (($# >= 2 && $# <= 4)) || bad_usage "expected OLD NEW [RUNS] [DEPTH]"
@@ -39,8 +37,7 @@ depth=${4:-7}
 [[ $depth =~ ^[1-9][0-9]*$ ]] || bad_usage "DEPTH must be a positive number, got '$depth'"
 command -v python3 >/dev/null || die "python3 is needed"
 
-script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo_root=$(git -C "$script_dir" rev-parse --show-toplevel) || die "not in a git repository"
+repo_root=$(git -C "$tools_dir" rev-parse --show-toplevel) || die "not in a git repository"
 cache=${TARVOLEN_COMPARE_CACHE:-${TMPDIR:-/tmp}/tarvolen-compare}
 mkdir -p "$cache" || die "cannot create $cache"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvolen-compare-src.XXXXXX") || die "mktemp failed"

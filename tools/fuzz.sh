@@ -9,25 +9,26 @@
 #   targets: commands config book uci (default: all four, one after the other)
 # Environment:
 #   TARVOLEN_FUZZ_BUILD    build folder   (default: <repo>/build-fuzz)
-#   TARVOLEN_FUZZ_SCRATCH  scratch folder (default: ${TMPDIR:-/tmp}/tarvolen-fuzz)
+#   TARVOLEN_FUZZ_SCRATCH  scratch folder (default: tarvolen-fuzz in the temporary folder)
 #   TARVOLEN_FUZZ_ARGS     extra libFuzzer options, e.g. "-max_len=2048"
 # Exit status: 0 when no target found a crash, 1 otherwise.
 set -euo pipefail
+TOOL=fuzz; DIE_STATUS=2; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 seconds="${1:-600}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(commands config book uci)
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root=$repo_root
 build="${TARVOLEN_FUZZ_BUILD:-$root/build-fuzz}"
 scratch="${TARVOLEN_FUZZ_SCRATCH:-${TMPDIR:-/tmp}/tarvolen-fuzz}"
 extra=(${TARVOLEN_FUZZ_ARGS:-})
 
-case "$seconds" in ''|*[!0-9]*) echo "seconds must be a number: $seconds" >&2; exit 2 ;; esac
+case "$seconds" in ''|*[!0-9]*) die "seconds must be a number: $seconds" ;; esac
 
 cxx="${CXX:-clang++}"
-command -v "$cxx" >/dev/null || { echo "clang++ not found (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
+command -v "$cxx" >/dev/null || die "clang++ not found (apt-get install clang libclang-rt-14-dev)"
 
 echo "== building the fuzz targets in $build"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

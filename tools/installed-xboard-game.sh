@@ -6,29 +6,16 @@
 # play book moves.
 #
 # Usage: tools/installed-xboard-game.sh [GAMES]      (default 1, 40 moves in 1 minute)
-# Environment: BUILD_DIR (default build/), WORK_DIR (default a new /tmp folder).
+# Environment: BUILD_DIR (default build/), WORK_DIR (default a new folder in
+# the temporary folder).
 # Exit status: 0 when every game finished and Tarvolen played at least one
 # book move in each, 1 otherwise, 3 on a set-up error.
 set -u -o pipefail
-
-die() { echo "installed-xboard-game: $*" >&2; exit 3; }
-
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TOOL=installed-xboard-game; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 games=${1:-1}
 build=${BUILD_DIR:-$repo_root/build}
-work=${WORK_DIR:-$(mktemp -d /tmp/tarvolen-installed.XXXXXX)}
-mkdir -p "$work" || die "cannot make $work"
-
-as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi; }
-need=()
-[[ -x /usr/games/xboard || -n $(command -v xboard) ]] || need+=(xboard)
-command -v xvfb-run >/dev/null || need+=(xvfb)
-[[ -x /usr/games/fairymax || -n $(command -v fairymax) ]] || need+=(fairymax)
-if ((${#need[@]})); then
-    as_root apt-get update -qq || die "apt-get update failed"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null ||
-        die "apt-get install ${need[*]} failed"
-fi
+work=$(out_folder "${WORK_DIR:-}" tarvolen-installed) || exit 3
+ensure_packages xboard xvfb:xvfb-run fairymax
 
 [[ -x $build/tarvolen ]] || die "no program in $build: build it first"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || die "cmake --install failed"
@@ -37,7 +24,7 @@ export PATH="$work/prefix/games:/usr/games:$PATH"
 
 # xboard's working folder, where it starts both engines: no book, no configuration.
 mkdir -p "$work/gui" && cd "$work/gui" || die "cannot enter $work/gui"
-xboard_bin=$(command -v xboard || echo /usr/games/xboard)
+xboard_bin=$(find_program xboard)
 limit=$((games * 600 + 60))
 xvfb-run -a -s "-screen 0 1024x768x24" timeout -k 30 "$limit" "$xboard_bin" \
     -fcp tarvolen -scp fairymax \

@@ -10,10 +10,9 @@
 #   EVALUATIONS  per evaluation kind and round (default 100000)
 #   PROGRAM      default <repo>/build/bench/tarvolen_network_bench
 set -u
-die() { echo "instructions-per-eval: $*" >&2; exit 2; }
-case ${1:-} in -h|--help) sed -n '2,12p' "$0"; exit 0 ;; esac
+TOOL=instructions-per-eval; DIE_STATUS=2; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+case ${1:-} in -h|--help) usage; exit 0 ;; esac
 count=${1:-100000}
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 program=${2:-$repo_root/build/bench/tarvolen_network_bench}
 [[ $count =~ ^[0-9]+$ ]] || die "EVALUATIONS must be a number: $count"
 [[ -x $program ]] || die "no bench program at $program (build the target tarvolen_network_bench)"

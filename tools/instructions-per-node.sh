@@ -11,19 +11,15 @@
 #   TOP                also list the TOP functions by instructions (default 0)
 # Installs valgrind when it is missing.
 set -u
-die() { echo "instructions-per-node: $*" >&2; exit 2; }
-case ${1:-} in -h|--help) sed -n '2,13p' "$0"; exit 0 ;; esac
+TOOL=instructions-per-node; DIE_STATUS=2; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+case ${1:-} in -h|--help) usage; exit 0 ;; esac
 depth=${1:-5}
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 program=${2:-$repo_root/build/bench/tarvolen_signature}
 top=${3:-0}
 [[ $depth =~ ^[0-9]+$ ]] || die "DEPTH must be a number: $depth"
 [[ $top =~ ^[0-9]+$ ]] || die "TOP must be a number: $top"
 [[ -x $program ]] || die "no signature program at $program (build the target tarvolen_signature)"
-if ! command -v valgrind >/dev/null; then
-    as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else "$@"; fi; }
-    as_root apt-get install -y -qq valgrind >/dev/null || die "apt-get install valgrind failed"
-fi
+ensure_packages valgrind
 work=$(mktemp -d "${TMPDIR:-/tmp}/instructions.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$work/out" "$program" "$depth" >"$work/stdout" 2>"$work/stderr" ||

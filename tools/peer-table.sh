@@ -10,7 +10,7 @@
 #   ENGINE   any of tarvolen hoichess gnuchess phalanx sjeng (default: all)
 #
 # Environment (optional):
-#   PEER_TABLE_DIR   output folder (default: a new /tmp/peer-table.XXXXXX)
+#   PEER_TABLE_DIR   output folder (default: a new one in the temporary folder)
 #   TARVOLEN_BINARY  the engine (default build/tarvolen under the repository
 #                    root; built with CMake, -j1, when missing)
 #
@@ -20,12 +20,7 @@
 # Exit status: 0 when every engine moved on every position, 1 when one hung,
 # crashed or could not start, 2 on bad arguments, 3 on a setup error.
 set -u -o pipefail
-
-usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"; }
-die() { echo "peer-table: $*" >&2; exit 3; }
-
-script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo_root=$(cd "$script_dir/.." && pwd)
+TOOL=peer-table; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 known=(tarvolen hoichess gnuchess phalanx sjeng)
 
 case ${1:-} in -h|--help) usage; exit 0 ;; esac
@@ -45,38 +40,13 @@ for e in "${engines[@]}"; do
 done
 command -v python3 >/dev/null || die "python3 is needed"
 
-# ---------------------------------------------------------------- packages
-as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else "$@"; fi; }
-need=()
 for e in "${engines[@]}"; do
-    [[ $e == tarvolen ]] && continue
-    [[ -x /usr/games/$e ]] || need+=("$e")
+    [[ $e == tarvolen ]] || ensure_packages "$e"
 done
-if ((${#need[@]})); then
-    echo "peer-table: installing ${need[*]}"
-    as_root apt-get update -qq || die "apt-get update failed"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null ||
-        die "apt-get install ${need[*]} failed"
-    for e in "${need[@]}"; do [[ -x /usr/games/$e ]] || die "/usr/games/$e missing after the install"; done
-fi
-
-# ---------------------------------------------------------------- Tarvolen
 binary=${TARVOLEN_BINARY:-$repo_root/build/tarvolen}
-case $binary in /*) ;; *) binary=$PWD/$binary ;; esac
-if [[ " ${engines[*]} " == *" tarvolen "* && ! -x $binary ]]; then
-    build_dir=$(dirname "$binary")
-    echo "peer-table: $binary missing, building it in $build_dir"
-    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-        cmake --build "$build_dir" -j1 --target tarvolen >/dev/null || die "build failed"
-    [[ -x $binary ]] || die "the build did not produce $binary"
+if [[ " ${engines[*]} " == *" tarvolen "* ]]; then
+    binary=$(ensure_engine "$binary") || exit 3
 fi
-
-# ---------------------------------------------------------------- measure
-if [[ -n ${PEER_TABLE_DIR:-} ]]; then
-    out_dir=$PEER_TABLE_DIR
-    mkdir -p "$out_dir" || die "cannot create $out_dir"
-else
-    out_dir=$(mktemp -d /tmp/peer-table.XXXXXX) || die "mktemp failed"
-fi
+out_dir=$(out_folder "${PEER_TABLE_DIR:-}" peer-table) || exit 3
 echo "peer-table: ${engines[*]}, $seconds s per position, logs in $out_dir"
-python3 "$script_dir/peer_table.py" --seconds "$seconds" --out "$out_dir" --tarvolen "$binary" "${engines[@]}"
+python3 "$tools_dir/peer_table.py" --seconds "$seconds" --out "$out_dir" --tarvolen "$binary" "${engines[@]}"

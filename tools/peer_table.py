@@ -22,13 +22,14 @@ stdout and to OUT/summary.md.
 
 import argparse
 import os
-import queue
 import re
 import signal
-import subprocess
 import sys
-import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tarvolen_tools.engines import FEATURE_PAIR, EngineDied, EngineProcess, cpu_seconds, edit_commands  # noqa: E402
+from tarvolen_tools.timing import PEER_POSITIONS as POSITIONS  # noqa: E402
 
 # ---------------------------------------------------------------- engines
 # cmd: the command ({tarvolen} and {seconds} are filled in).
@@ -54,19 +55,9 @@ ENGINES = {
         note="Debian ships no book for normal chess; hash from /etc/sjeng.rc"),
 }
 
-POSITIONS = [
-    ("start position", "startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
-    ("Kiwipete", "kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"),
-    ("WAC.039", "wac039", "r1br2k1/pp2bppp/2nppn2/8/2P1PB2/2N2P2/PqN1B1PP/R2Q1R1K w - - 0 1"),
-    ("WAC.047", "wac047", "r1b2rk1/pp2bppp/2n1pn2/q5B1/2BP4/2N2N2/PP2QPPP/2R2RK1 b - - 0 1"),
-]
-
 # depth score time(cs) nodes [pv]
 THINKING = re.compile(r"^\s*(\d+)\s+(\S+)\s+(\d+)\s+(\d+)(?:\s+(.*))?$")
 MOVE = re.compile(r"^\s*(?:move|My move is\s*:)\s+(\S+)")
-FEATURE_PAIR = re.compile(r'(\w+)=("[^"]*"|\S+)')
-
-TICKS = os.sysconf("SC_CLK_TCK")
 
 # A pause after each command, as a person at a GUI would leave: gnuchess,
 # given several lines in one burst, often leaves some unread until more input
@@ -78,64 +69,45 @@ STARTUP_PAUSE = 0.5
 START_ATTEMPTS = 3
 
 
-def cpu_seconds(pid):
-    """User + system CPU of a live process (all its threads), or None."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICKS
-    except (OSError, IndexError, ValueError):
-        return None
-
-
-class Engine:
-    """One engine process; a reader thread stamps each line with the time and
-    the process's CPU as it arrives."""
+class Engine(EngineProcess):
+    """One engine process (tools/tarvolen_tools/engines.py), each line it
+    writes stamped with the time and the process's CPU as it arrives, every
+    line both ways in the log with the time since the start."""
 
     def __init__(self, cmd, cwd, log):
-        self.log = log
+        super().__init__("engine", cmd, cwd, cpu=True, env=dict(os.environ, HOME=cwd), merge_stderr=True)
+        self.text_log = log
         self.t0 = time.monotonic()
-        env = dict(os.environ, HOME=cwd)
-        self.proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     start_new_session=True)
-        self.lines = queue.Queue()
-        self.reaped = None
-        threading.Thread(target=self._read, daemon=True).start()
+        self.spawn()
 
     def now(self):
         return time.monotonic() - self.t0
 
-    def _read(self):
-        for raw in iter(self.proc.stdout.readline, b""):
-            cpu = cpu_seconds(self.proc.pid)
-            line = raw.decode("utf-8", "replace").rstrip("\r\n")
-            t = self.now()
-            self.log.write(f"{t:9.3f} < {line}\n")
-            self.lines.put((t, cpu, line))
-        self.lines.put((self.now(), None, None))  # end of output
-
     def send(self, text):
-        self.log.write(f"{self.now():9.3f} > {text}\n")
+        self.text_log.write(f"{self.now():9.3f} > {text}\n")
         try:
-            self.proc.stdin.write((text + "\n").encode())
-            self.proc.stdin.flush()
-        except (BrokenPipeError, OSError):
-            self.log.write(f"{self.now():9.3f} ! write failed, the engine has gone\n")
+            super().send(text)
+        except EngineDied:
+            self.text_log.write(f"{self.now():9.3f} ! write failed, the engine has gone\n")
             return False
         time.sleep(COMMAND_GAP)
         return True
 
-    def get(self, deadline):
-        """The next line as (time, cpu, text), None at the deadline;
-        text None once the engine has closed its output."""
+    def next(self, deadline):
+        """The next line as (cpu, text), None at the deadline; text None once
+        the engine has closed its output."""
         wait = deadline - time.monotonic()
         if wait <= 0:
             return None
         try:
-            return self.lines.get(timeout=wait)
-        except queue.Empty:
+            item = self.get(wait)
+        except EngineDied:
+            return None, None
+        if item is None:
             return None
+        stamp, line, cpu = item
+        self.text_log.write(f"{stamp - self.t0:9.3f} < {line}\n")
+        return cpu, line
 
     def finish(self):
         """Ask it to quit; kill it if it lingers.  Returns the CPU of the
@@ -152,7 +124,7 @@ class Engine:
                 self.proc.returncode = status
                 return usage.ru_utime + usage.ru_stime
             time.sleep(0.05)
-        self.log.write(f"{self.now():9.3f} ! no exit 5 s after quit, killing it\n")
+        self.text_log.write(f"{self.now():9.3f} ! no exit 5 s after quit, killing it\n")
         for sig in (signal.SIGTERM, signal.SIGKILL):
             try:
                 os.killpg(self.proc.pid, sig)
@@ -166,29 +138,11 @@ class Engine:
         return None
 
 
-def edit_commands(fen):
-    """The old `edit` way for an engine without setboard.  It loses the
-    en-passant square; castling follows from kings and rooks at home."""
-    board, side = fen.split()[:2]
-    cmds = ["force"] + (["black"] if side == "b" else []) + ["edit", "#"]
-    black = []
-    for r, row in enumerate(board.split("/")):
-        f = 0
-        for ch in row:
-            if ch.isdigit():
-                f += int(ch)
-                continue
-            square = "abcdefgh"[f] + str(8 - r)
-            (cmds if ch.isupper() else black).append(ch.upper() + square)
-            f += 1
-    return cmds + ["c"] + black + ["."]
-
-
-def measure(name, spec, label, key, fen, args, out_dir):
+def measure(name, entry, label, key, fen, args, out_dir):
     """One engine, one position: a dict of what was seen."""
     work = os.path.join(out_dir, "work", f"{name}-{key}")
     os.makedirs(work, exist_ok=True)
-    cmd = [part.format(tarvolen=args.tarvolen, seconds=args.seconds) for part in spec["cmd"]]
+    cmd = [part.format(tarvolen=args.tarvolen, seconds=args.seconds) for part in entry["cmd"]]
     result = dict(engine=name, position=label, depth=None, nodes=None, cs=None, cpu_line=None,
                   cpu_think=None, wall_think=None, cpu_process=None, move=None, status="ok")
     with open(os.path.join(out_dir, f"{name}-{key}.log"), "w", buffering=1) as log:
@@ -196,7 +150,7 @@ def measure(name, spec, label, key, fen, args, out_dir):
         for attempt in range(1, START_ATTEMPTS + 1):
             try:
                 eng = Engine(cmd, work, log)
-            except OSError as e:
+            except EngineDied as e:
                 log.write(f"# cannot start: {e}\n")
                 result["status"] = "no start"
                 return result
@@ -210,7 +164,7 @@ def measure(name, spec, label, key, fen, args, out_dir):
             if features == "exited":
                 result["status"] = "exited"
             else:
-                think(eng, spec, features or {}, fen, args, result)
+                think(eng, entry, features or {}, fen, args, result)
         finally:
             result["cpu_process"] = eng.finish()
     return result
@@ -232,10 +186,10 @@ def handshake(eng):
     start = time.monotonic()
     deadline = start + 3
     while True:
-        item = eng.get(deadline)
+        item = eng.next(deadline)
         if item is None:
             break
-        _, _, line = item
+        _, line = item
         if line is None:
             return "exited"
         heard = True
@@ -250,15 +204,15 @@ def handshake(eng):
     return features if heard else None
 
 
-def think(eng, spec, features, fen, args, result):
+def think(eng, entry, features, fen, args, result):
     """Set the position up, `go`, and read the thinking up to the move."""
     eng.send("new")
-    for c in spec["setup"]:
+    for c in entry["setup"]:
         eng.send(c)
     eng.send("force")
     eng.send("easy")
     eng.send("post")
-    if spec["st"]:
+    if entry["st"]:
         eng.send(f"st {args.seconds}")
     if features.get("setboard", "1") == "1":
         eng.send(f"setboard {fen}")
@@ -267,7 +221,7 @@ def think(eng, spec, features, fen, args, result):
             eng.send(c)
     # Let the replies to the set-up arrive before the clock starts.
     settle = time.monotonic() + 0.3
-    while eng.get(settle) is not None:
+    while eng.next(settle) not in (None, (None, None)):
         pass
     cpu_go = cpu_seconds(eng.proc.pid)
     t_go = time.monotonic()
@@ -277,12 +231,12 @@ def think(eng, spec, features, fen, args, result):
     deadline = t_go + 3 * args.seconds + 10
     last = None
     while True:
-        item = eng.get(deadline)
+        item = eng.next(deadline)
         if item is None:
             result["status"] = "hang"
-            eng.log.write(f"{eng.now():9.3f} ! no move within {3 * args.seconds + 10} s\n")
+            eng.text_log.write(f"{eng.now():9.3f} ! no move within {3 * args.seconds + 10} s\n")
             break
-        _, cpu, line = item
+        cpu, line = item
         if line is None:
             result["status"] = "exited"
             break

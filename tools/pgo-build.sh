@@ -9,9 +9,8 @@
 #   TRAINING_DEPTH  depth of the training run (default 7)
 # Extra CMake options for both stages may come in PGO_CMAKE_ARGS.
 set -u
-die() { echo "pgo-build: $*" >&2; exit 2; }
-case ${1:-} in -h|--help) sed -n '2,11p' "$0"; exit 0 ;; esac
-repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TOOL=pgo-build; DIE_STATUS=2; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+case ${1:-} in -h|--help) usage; exit 0 ;; esac
 build=${1:-$repo_root/build-pgo}
 depth=${2:-7}
 [[ $depth =~ ^[0-9]+$ ]] && ((depth >= 1 && depth <= 10)) || die "TRAINING_DEPTH must be 1..10: $depth"

@@ -11,37 +11,29 @@
 #                    an empty folder, and copied there so that it finds no book
 #                    beside itself: out of book it thinks on every move.
 #   GAMES            default 4 (one race per game, both colours)
-# Environment: MATCH_DIR (default a new /tmp folder) keeps xboard's files.
+# Environment: MATCH_DIR (default a new folder in the temporary folder) keeps
+# the match's files (tools/match.py --referee xboard).
 # Exit status: 0 when every game was won by the opponent's resignation and
 # xboard dropped at least one late move, 1 otherwise, 3 on a set-up error.
 set -u -o pipefail
-
-die() { echo "resign-race: $*" >&2; exit 3; }
-
-script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo_root=$(cd "$script_dir/.." && pwd)
-binary=${1:-$repo_root/build/tarvolen}
+TOOL=resign-race; . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+binary=$(ensure_engine "${1:-$repo_root/build/tarvolen}") || exit 3
 games=${2:-4}
 [[ $games =~ ^[1-9][0-9]*$ ]] || die "GAMES must be a positive number, got '$games'"
-
-out_dir=${MATCH_DIR:-$(mktemp -d /tmp/resign-race.XXXXXX)}
-mkdir -p "$out_dir/program" || die "cannot create $out_dir"
-out_dir=$(cd "$out_dir" && pwd)
-if [[ ! -x $binary ]]; then
-    MATCH_SETUP_ONLY=1 "$script_dir/xboard-match.sh" 1 40/1 "$binary" || die "no engine at $binary"
-fi
+out_dir=$(out_folder "${MATCH_DIR:-}" resign-race) || exit 3
+mkdir -p "$out_dir/program" || die "cannot create $out_dir/program"
 cp "$binary" "$out_dir/program/tarvolen" || die "cannot copy $binary"
 
-MATCH_DIR=$out_dir MATCH_PAUSE=100 OPPONENT="$script_dir/move-and-resign.py" \
-    "$script_dir/xboard-match.sh" "$games" 40/1 "$out_dir/program/tarvolen"
+python3 "$tools_dir/match.py" "tarvolen:$out_dir/program/tarvolen" "xboard:$tools_dir/move-and-resign.py" \
+    --referee xboard --games "$games" --tc 40/1 --openings none --pause 100 --out "$out_dir/match"
 status=$?
 
-won=$(grep -cE '\{(White|Black) resigns\}' "$out_dir/games.pgn" 2>/dev/null)
-dropped=$(grep -c '^Ignoring extra move from first' "$out_dir/xboard.debug" 2>/dev/null)
+won=$(grep -cE '\{(White|Black) resigns\}' "$out_dir/match/instance-1/games.pgn" 2>/dev/null)
+dropped=$(grep -c '^Ignoring extra move from first' "$out_dir/match/instance-1/xboard.debug" 2>/dev/null)
 echo "resign-race: $won of $games games ended by the opponent's resignation; xboard dropped $dropped late move(s) of Tarvolen's"
 if ((status == 0 && won == games && dropped >= 1)); then
     echo "resign-race: passed"
     exit 0
 fi
-echo "resign-race: FAILED (xboard-match status $status)"
+echo "resign-race: FAILED (match status $status)"
 exit 1

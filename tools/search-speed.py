@@ -4,8 +4,8 @@
 Usage: search-speed.py [ENGINE] [--seconds 10] [--rounds 1]
                        [--search Classic --search Strong[:Threads=2] ...]
 
-For each of the four positions of the peer table (tools/peer_table.py: the
-start position, Kiwipete, WAC.039, WAC.047) and each search named, in
+For each of the four positions of the peer table (the start position,
+Kiwipete, WAC.039, WAC.047) and each search named, in
 turn, ENGINE (default build/tarvolen under the repository root) is started
 afresh in UCI mode, told "setoption name Search value S" (and any
 NAME=VALUE after a colon), "position fen ...", "go movetime MS", and its
@@ -22,8 +22,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peer_table import POSITIONS  # noqa: E402
-from uci_timing import timed_search  # noqa: E402
+from tarvolen_tools.timing import PEER_POSITIONS as POSITIONS, timed_search  # noqa: E402
 
 def measure(engine, search, fen, milliseconds, cwd):
     name, _, extra = search.partition(":")

@@ -16,7 +16,7 @@ For each position it gets "ucinewgame" (the table cleared), "position fen"
 and "go movetime N" (default 1000 ms), and its "bestmove" is judged against
 the position's "bm" moves (solved when it is one of them) and "am" moves
 (solved only when it is none of them).  The moves of the file are in SAN;
-the rules of tools/chess_rules.py (shared with uci-match.py) turn them into
+the rules of tools/tarvolen_tools/rules.py (the match runner's too) turn them into
 coordinates.
 
 A solved position also gets a solve time: the "time" of the first "info"
@@ -51,14 +51,12 @@ exactly one legal move, written as this tool writes it.
 """
 import argparse
 import os
-import queue
-import subprocess
 import sys
-import threading
 import time
 
-# The rules of chess (tools/chess_rules.py), the same as uci-match.py's.
-from chess_rules import PERFT_CASES, Position, SanError, perft
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tarvolen_tools.engines import EngineDied, EngineSilent, UciEngine  # noqa: E402
+from tarvolen_tools.rules import PERFT_CASES, Position, SanError, perft  # noqa: E402
 
 # ---------------------------------------------------------------------------
 # EPD
@@ -139,104 +137,56 @@ class EngineFault(Exception):
 
 
 class Engine:
+    """The engine over UCI (tools/tarvolen_tools/engines.py's UciEngine): its
+    book off, the search chosen, every fault as EngineFault."""
+
     def __init__(self, path, cwd):
         self.path, self.cwd = path, cwd
-        self.proc = None
-        self.options = []
+        self.uci = None
+        self.options = []  # the options it offers
         self.refused = []  # "info string" lines answering a setoption
         self.name = None
 
-    def start(self):
+    def start(self, search=None):
+        options = ["OwnBook=false"] + ([f"Search={search}"] if search else [])
+        self.uci = UciEngine("engine", [self.path], self.cwd, options)
         try:
-            self.proc = subprocess.Popen([self.path], cwd=self.cwd, stdin=subprocess.PIPE,
-                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                         text=True, bufsize=1)
-        except OSError as e:
-            raise EngineFault(f"cannot start {self.path}: {e}") from None
-        self.lines = queue.Queue()
-        threading.Thread(target=self._pump, args=(self.proc.stdout, self.lines), daemon=True).start()
-
-    @staticmethod
-    def _pump(stream, lines):
-        for line in stream:
-            lines.put(line.rstrip("\r\n"))
-        lines.put(None)
+            self.uci.start()
+        except (EngineDied, EngineSilent) as e:
+            raise EngineFault(f"engine failed at its start: {e}") from None
+        self.options, self.name = self.uci.offered, self.uci.id_name
+        self.refused = [line[len("info string"):].strip() for _, line in self.uci.notes
+                        if line.startswith("info string") and
+                        ("unknown" in line or "refus" in line or "invalid" in line)]
 
     def send(self, text):
         try:
-            self.proc.stdin.write(text + "\n")
-            self.proc.stdin.flush()
-        except (BrokenPipeError, OSError):
-            raise EngineFault(self.death("while writing")) from None
-
-    def death(self, when):
-        code = self.proc.poll()
-        if code is None:
-            try:
-                code = self.proc.wait(timeout=2)
-            except subprocess.TimeoutExpired:
-                code = "still running"
-        return f"engine crashed {when} (exit status {code})"
+            self.uci.send(text)
+        except EngineDied as e:
+            raise EngineFault(f"engine crashed while writing ({e})") from None
 
     def read(self, deadline):
         """The next line, None at a deadline; EngineFault when the output closes."""
-        wait = deadline - time.monotonic()
         try:
-            line = self.lines.get(timeout=max(wait, 0.001))
-        except queue.Empty:
-            return None
-        if line is None:
-            raise EngineFault(self.death("(its output closed)"))
-        return line
+            item = self.uci.get(deadline - time.monotonic())
+        except EngineDied as e:
+            raise EngineFault(f"engine crashed ({e})") from None
+        return None if item is None else item[1]
 
-    def wait_for(self, word, seconds, seen=None):
-        deadline = time.monotonic() + seconds
-        while True:
-            line = self.read(deadline)
-            if line is None:
-                raise EngineFault(f"no '{word}' within {seconds:g} s")
-            if seen is not None:
-                seen(line)
-            if line.split()[:1] == [word]:
-                return
-
-    def handshake(self, search):
-        self.options = []
-        self.refused = []
-
-        def note_option(line):
-            words = line.split()
-            if words[:2] == ["option", "name"] and "type" in words:
-                self.options.append(" ".join(words[2:words.index("type")]))
-            elif words[:2] == ["id", "name"]:
-                self.name = " ".join(words[2:])
-
-        self.send("uci")
-        self.wait_for("uciok", 10, note_option)
-        self.send("setoption name OwnBook value false")
-        if search:
-            self.send(f"setoption name Search value {search}")
-        self.send("isready")
-        self.wait_for("readyok", 10, self.note_refusal)
-
-    def note_refusal(self, line):
-        if line.startswith("info string") and ("unknown" in line or "refus" in line or "invalid" in line):
-            self.refused.append(line[len("info string"):].strip())
+    def ready(self):
+        try:
+            self.uci.ready()
+        except (EngineDied, EngineSilent) as e:
+            raise EngineFault(f"no 'readyok': {e}") from None
 
     def stop(self):
-        if self.proc is None:
-            return
-        try:
-            self.proc.stdin.write("stop\nquit\n")
-            self.proc.stdin.flush()
-        except (BrokenPipeError, OSError):
-            pass
-        try:
-            self.proc.wait(timeout=2)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        self.proc = None
+        if self.uci is not None and self.uci.proc is not None:
+            try:
+                self.uci.send("stop")
+            except EngineDied:
+                pass
+            self.uci.stop_process()
+        self.uci = None
 
 
 def parse_info(line):
@@ -267,8 +217,7 @@ def search_position(engine, record, ms):
     """(bestmove text, solve-time ms or None, last depth or None); EngineFault on a fault."""
     engine.send("ucinewgame")
     engine.send(f"position fen {record.fen} 0 1")
-    engine.send("isready")
-    engine.wait_for("readyok", 10, engine.note_refusal)
+    engine.ready()
     engine.send(f"go movetime {ms}")
     started = time.monotonic()
     deadline = started + ms / 1000 + 5
@@ -352,7 +301,7 @@ SAN_REFUSED = [
     ("4k3/8/8/8/8/8/8/4K3 w - - 0 1", "Zz9"),                    # not SAN
 ]
 
-# The perft counts are chess_rules.PERFT_CASES, shared with uci-match.py.
+# The perft counts are tarvolen_tools.rules.PERFT_CASES, the match runner's too.
 
 
 def self_test(epd_path):
@@ -512,8 +461,7 @@ def main():
     search_note = "not chosen (engine default)"
 
     def start_engine():
-        engine.start()
-        engine.handshake(args.search)
+        engine.start(args.search)
 
     try:
         start_engine()

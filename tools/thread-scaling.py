@@ -23,7 +23,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from uci_timing import signature_positions, timed_search  # noqa: E402
+from tarvolen_tools.timing import signature_positions, timed_search  # noqa: E402
 
 
 def main():

@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_timing import signature_positions, timed_search  # noqa: E402
+from tarvolen_tools.timing import signature_positions, timed_search  # noqa: E402
 
 
 def main():

@@ -14,14 +14,14 @@ was slower, 2 when the engine failed (no answer within 10 s, or died).
 """
 import argparse
 import os
-import queue
 import shlex
 import statistics
-import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tarvolen_tools.engines import EngineDied, EngineSilent, UciEngine  # noqa: E402
 
 POSITIONS = [
     "position startpos",
@@ -29,10 +29,6 @@ POSITIONS = [
     "position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
     "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
 ]
-
-
-class Failed(Exception):
-    pass
 
 
 def main():
@@ -49,62 +45,29 @@ def main():
     if "/" in argv[0]:
         argv[0] = os.path.abspath(argv[0])
     cwd = args.cwd or tempfile.mkdtemp(prefix="uci-latency.")
-    proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True, bufsize=1, errors="replace")
-    lines = queue.Queue()
-
-    def read():
-        for line in proc.stdout:
-            lines.put((time.monotonic(), line.rstrip("\r\n")))
-        lines.put((time.monotonic(), None))
-
-    threading.Thread(target=read, daemon=True).start()
-
-    def send(text):
-        # Stamped before the write: the reading thread may stamp the answer
-        # before this thread runs again.
-        stamp = time.monotonic()
-        proc.stdin.write(text + "\n")
-        proc.stdin.flush()
-        return stamp
-
-    def wait(done, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                stamp, line = lines.get(timeout=max(0.0, deadline - time.monotonic()))
-            except queue.Empty:
-                raise Failed(f"no answer within {timeout:.0f}s")
-            if line is None:
-                raise Failed(f"the engine's output closed (exit status {proc.poll()})")
-            if done(line):
-                return stamp, line
-
+    engine = UciEngine("engine", argv, cwd)
     stops, readies = [], []
     try:
-        send("uci")
-        wait(lambda l: l == "uciok")
-        send("isready")
-        wait(lambda l: l == "readyok")
+        engine.start()
         for run in range(args.runs):
-            send("ucinewgame")
-            send(POSITIONS[run % len(POSITIONS)])
-            send("go infinite")
+            engine.send("ucinewgame")
+            engine.send(POSITIONS[run % len(POSITIONS)])
+            engine.send("go infinite")
             time.sleep(args.search / 2)
-            asked = send("isready")
-            answered, _ = wait(lambda l: l == "readyok")
+            # Each time from writing the command to reading the answer.
+            asked = engine.send("isready")
+            answered, _ = engine.wait(lambda l: l == "readyok", 10.0)
             readies.append((answered - asked) * 1000)
             time.sleep(max(0.0, args.search / 2 - (answered - asked)))
-            asked = send("stop")
-            answered, best = wait(lambda l: l.startswith("bestmove"))
+            asked = engine.send("stop")
+            answered, best = engine.wait(lambda l: l.startswith("bestmove"), 10.0)
             stops.append((answered - asked) * 1000)
             print(f"run {run + 1:2}: isready -> readyok {readies[-1]:7.2f} ms, stop -> bestmove {stops[-1]:7.2f} ms"
                   f"  ({best})", flush=True)
-        send("quit")
-        proc.wait(timeout=5)
-    except (Failed, BrokenPipeError, subprocess.TimeoutExpired) as error:
+        engine.stop_process(5.0)
+    except (EngineDied, EngineSilent) as error:
         print(f"uci-stop-latency: {error}", file=sys.stderr)
-        proc.kill()
+        engine.kill()
         return 2
 
     for label, values in (("isready -> readyok", readies), ("stop -> bestmove", stops)):

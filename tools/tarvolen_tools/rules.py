@@ -1,16 +1,20 @@
 """The rules of chess for the tools that judge moves: one board for all of them.
 
-tactics.py reads the SAN moves of an EPD file with it and judges the engine's
-move; uci-match.py checks every move and pv of a game with it and ends the
-game by its rules.  Both import it by its name alone: a script's own folder
-is on sys.path, so they find it from whatever folder they are run in.
+The match runner (tools/match.py) checks every move and every pv line of a
+game with it and ends the game by its rules; tactics.py reads the SAN moves
+of an EPD file with it and judges the engine's move; the openings and PGN
+modules read and write game scores with it.  It is written apart from the
+engine and shares none of its code: it is the referee's check against the
+engine's own move generator.
 
 What is here: a position from FEN (checked: eight ranks of eight squares, one
 king a side, no pawn on the first or last rank, the side not to move not in
 check, an en-passant square on the rank a pawn passes over), the pseudo-legal
 and legal moves, making a move, SAN written as a game score writes it and read
 strictly, coordinate moves as UCI writes them, the key of a position for
-repetitions, insufficient material, perft, and the perft counts that check it.
+repetitions, insufficient material, perft and the perft counts that check it,
+and a game (the moves played, the positions seen, how it ends) with the check
+of the lines an engine shows (pv and ponder moves).
 
 Squares are 0x88: a1 = 0x00 .. h8 = 0x77, the rank in the high nibble and the
 file in the low one.  A step off any edge of the board sets a bit of 0x88
@@ -469,7 +473,7 @@ def perft(pos, depth):
 
 
 # Known perft counts: castling, en passant, promotions and pins all appear in
-# them.  Both tools' self-tests check the generator on this table.
+# them.  The tools' tests check the generator on this table.
 PERFT_CASES = [
     (START_FEN, 3, 8902),
     ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 2039),
@@ -478,3 +482,87 @@ PERFT_CASES = [
     ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486),
     ("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 2, 2079),
 ]
+
+
+# ---------------------------------------------------------------------------
+# Games: a game adds to the rules the moves played, the positions seen and
+# how the game ends.
+
+
+class Game:
+    """A game from a starting position: the moves played and the positions seen."""
+
+    def __init__(self, fen=START_FEN):
+        self.start_fen = fen
+        self.board = Position(fen)
+        self.moves = []   # UCI texts
+        self.sans = []
+        self.seen = {self.board.key(): 1}
+
+    def play(self, uci):
+        """Plays a UCI move; False when it is not legal here."""
+        legal = self.board.legal_uci()
+        move = legal.get(uci)
+        if move is None:
+            return False
+        self.sans.append(self.board.san(move, list(legal.values())))
+        self.board.make(move)
+        self.moves.append(uci)
+        key = self.board.key()
+        self.seen[key] = self.seen.get(key, 0) + 1
+        return True
+
+    def outcome(self):
+        """(result, reason) when the rules end the game here, else None."""
+        b = self.board
+        if not b.legal_moves():
+            if b.in_check():
+                return ("0-1" if b.white_to_move else "1-0"), "checkmate"
+            return "1/2-1/2", "stalemate"
+        if b.insufficient_material():
+            return "1/2-1/2", "insufficient material"
+        if b.halfmoves >= 100:
+            return "1/2-1/2", "fifty-move rule"
+        if self.seen[b.key()] >= 3:
+            return "1/2-1/2", "threefold repetition"
+        return None
+
+    def position_command(self):
+        """The UCI "position" command of the game so far."""
+        head = "position startpos" if self.start_fen == START_FEN else f"position fen {self.start_fen}"
+        return head + (" moves " + " ".join(self.moves) if self.moves else "")
+
+
+def first_illegal(board, moves):
+    """The first of the moves that is not legal when they are played in turn, or None."""
+    b = board.copy()
+    for text in moves:
+        move = b.legal_move(text)
+        if move is None:
+            return text
+        b.make(move)
+    return None
+
+
+def illegal_pvs(board, lines):
+    """(line, first illegal move) of the "info ... pv" lines whose moves are not legal in turn.
+    The same moves are checked once, and a beginning that lines share is played once."""
+    first_line = {}
+    for text in lines:
+        first_line.setdefault(tuple(text.split(" pv ", 1)[1].split()), text)
+    played = {(): board}
+    bad = []
+    for moves, text in first_line.items():
+        known = len(moves)
+        while moves[:known] not in played:
+            known -= 1
+        b = played[moves[:known]]
+        for i in range(known, len(moves)):
+            move = b.legal_move(moves[i])
+            if move is None:
+                bad.append((text, moves[i]))
+                break
+            b = b.copy()
+            b.make(move)
+            played[moves[:i + 1]] = b
+    return bad
