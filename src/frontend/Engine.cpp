@@ -82,8 +82,11 @@ TurnStart Engine::BeginTurn(bool consultBook) {
     driver.StartTurnClock();
     book.moveChosen = false;
     driver.StartTurn();
-    if (consultBook && BookMove()) return TurnStart::BookMove;
-    book.outOfBook = true;
+    if (consultBook) {
+        if (BookMove()) return TurnStart::BookMove;
+        // Asked and silent: the book has nothing more for this game.
+        book.outOfBook = true;
+    }
     if (!driver.PrepareRoot()) return TurnStart::NoLegalMove;
     return TurnStart::Search;
 }

@@ -51,12 +51,12 @@ struct BookState {
 // The limits of one search as an interface gives them (UCI's "go"), before
 // they become the search's time control.  Times in milliseconds.
 struct SearchLimits {
-    std::optional<std::int64_t> clock;      // the engine's own clock
-    std::optional<std::int64_t> otherClock; // the opponent's
+    std::optional<std::int64_t> clock{};       // the engine's own clock
+    std::optional<std::int64_t> otherClock{};  // the opponent's
     std::int64_t increment = 0;
-    std::optional<std::int64_t> movesToGo;
-    std::optional<std::int64_t> moveTime;
-    std::optional<std::int64_t> depth;
+    std::optional<std::int64_t> movesToGo{};
+    std::optional<std::int64_t> moveTime{};
+    std::optional<std::int64_t> depth{};
     std::uint64_t nodes = 0;  // 0: no limit
     bool infinite = false;
     bool ponder = false;
@@ -113,7 +113,8 @@ public:
 
     // --- a turn of thinking -------------------------------------------------
     // The start of a turn: the turn clock started, the book asked when
-    // 'consultBook', the root prepared when the book does not answer.
+    // 'consultBook' (a miss closes it for the game), the root prepared when
+    // the book does not answer.
     TurnStart BeginTurn(bool consultBook);
     // One slice of the search (none after a book move) and its checkpoint;
     // true when the turn is over.  'engineMoveCount' is the engine's moves

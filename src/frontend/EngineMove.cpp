@@ -84,6 +84,7 @@ void XboardFrontEnd::PlayEngineMove() {
     }
     time.ClockReceived = false;
     core.EndTurn();
+    ponderTried_ = false;
 }
 
 }  // namespace tarvolen

@@ -20,21 +20,7 @@ void XboardFrontEnd::InterpretLine() {
     out.log(std::string("From user: ").append(line.view()));
 
     if (line == "xboard") {
-        out.line("feature setboard=1");
-        out.line("feature analyze=0");
-        out.line("feature time=1");
-        out.line("feature myname=\"Tarvolen 2.0\"");
-        // The search reads no input while it thinks, so a move can still be on
-        // its way when the game it belongs to has ended.  With ping the
-        // interface knows which of our moves belong to the game it is in.
-        out.line("feature ping=1");
-        // The strong search sizes its table and counts its threads as the
-        // interface says.
-        if (settings.Search == SearchKind::Strong) {
-            out.line("feature memory=1");
-            out.line("feature smp=1");
-        }
-        out.line("feature done=1");
+        AnnounceFeatures();
         front.ConsoleMode = false;
     }
     if (line == "uci") {
@@ -64,6 +50,18 @@ void XboardFrontEnd::InterpretLine() {
     if (settings.Search == SearchKind::Strong) {
         if (line.view().starts_with("memory ")) SetStrongMemory();
         if (line.view().starts_with("cores ")) SetStrongCores();
+        if (line.view().starts_with("option ")) SetXboardOption();
+        if (line == "hard") front.PonderOn = true;
+        if (line == "easy") front.PonderOn = false;
+        // Analysis answers "." itself.
+        if (line == "." && !front.Analyzing) out.line("Error (not analysing): .");
+        if (line == "analyze" && !front.Analyzing) {
+            front.Analyzing = true;
+            front.ForceMode = true;
+            analysisStarted_ = false;
+        }
+    } else if (line == "analyze") {
+        out.line("Error (analysis needs the strong search, sea 1): analyze");
     }
     if (line == "hint") out.line(ShortText("Hint: ").append(front.HintMove.view()).view());
     if (line == "huh") PrintHelp();
@@ -73,6 +71,85 @@ void XboardFrontEnd::InterpretLine() {
         const std::string_view number = line.view().substr(std::min<std::size_t>(line.size(), 5));
         out.line(ShortText(number.empty() ? "pong" : "pong ").append(number).view());
     }
+    // The strong search's xboard mode names what it does not know.
+    if (settings.Search == SearchKind::Strong && !front.ConsoleMode && !KnownCommand() && !InputIsCoordinateMove())
+        out.line(std::string("Error (unknown command): ").append(line.view()));
+}
+
+void XboardFrontEnd::AnnounceFeatures() {
+    const bool strong = settings.Search == SearchKind::Strong;
+    out.line("feature setboard=1");
+    // Analysis needs a search that reads input while it thinks.
+    out.line(strong ? "feature analyze=1" : "feature analyze=0");
+    out.line("feature time=1");
+    out.line("feature myname=\"Tarvolen 2.0\"");
+    // The search reads no input while it thinks, so a move can still be on
+    // its way when the game it belongs to has ended.  With ping the
+    // interface knows which of our moves belong to the game it is in.
+    out.line("feature ping=1");
+    if (strong) {
+        // The strong search sizes its table and counts its threads as the
+        // interface says, and shows its settings in the interface's dialog.
+        out.line("feature memory=1");
+        out.line("feature smp=1");
+        for (const OptionRow& row : EngineOptions()) {
+            // xboard has its own commands for pondering; the search stays the
+            // one the feature line describes.
+            if (row.name == "Ponder" || row.name == "Search") continue;
+            out.line("feature option=\"" + XboardOptionText(row, core) + "\"");
+        }
+    }
+    out.line("feature done=1");
+}
+
+bool XboardFrontEnd::KnownCommand() const {
+    static constexpr std::string_view known[] = {
+        "xboard", "uci", "protover", "accepted", "rejected", "new", "variant", "quit", "random", "force", "go",
+        "playother", "white", "black", "level", "st", "sd", "nps", "time", "otim", "usermove", "?", "ping", "draw",
+        "result", "setboard", "edit", "hint", "bk", "undo", "remove", "hard", "easy", "post", "nopost", "analyze",
+        "exit", ".", "name", "rating", "ics", "computer", "pause", "resume", "memory", "cores", "egtpath", "option",
+        "huh"};
+    const std::string_view text = front.InputLine.view();
+    const std::string_view word = text.substr(0, text.find(' '));
+    if (word.empty()) return true;  // an empty line asks nothing
+    for (std::string_view command : known)
+        if (word == command) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// option NAME=VALUE (a button: option NAME): the settings the feature line
+// announced, set through the engine's option table.
+
+void XboardFrontEnd::SetXboardOption() {
+    const std::string text(front.InputLine.view());
+    const std::string rest = text.substr(7);
+    const std::size_t equals = rest.find('=');
+    const std::string name = rest.substr(0, equals);
+    std::string value = equals == std::string::npos ? std::string() : rest.substr(equals + 1);
+    const OptionRow* row = FindOption(name);
+    if (row != nullptr && row->kind == OptionKind::Check) {
+        // xboard sends a check box as 0 or 1.
+        if (value == "1") value = "true";
+        if (value == "0") value = "false";
+    }
+    const OptionResult result = core.SetOption(name, value);
+    switch (result.status) {
+    case OptionResult::Status::Done:
+        break;
+    case OptionResult::Status::Unknown:
+        out.line("Error (unknown option): " + text);
+        break;
+    case OptionResult::Status::Refused:
+        out.line("Error (bad argument): " + text);
+        break;
+    case OptionResult::Status::NoMemory:
+    case OptionResult::Status::Fatal:
+        out.line("Error (not enough memory): " + text);
+        break;
+    }
+    // Without its table the engine cannot go on.
+    if (result.status == OptionResult::Status::Fatal) front.QuitRequested = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -147,6 +224,10 @@ void XboardFrontEnd::TakeBack(int halfMoves) {
         if (front.ConsoleMode) out.line("Cannot take back: not enough moves played");
         return;
     }
+    // At the console a takeback leaves the engine waiting for the user, as
+    // "remove" does: when the engine's side is to move now (its own move was
+    // taken back), it waits in force mode until "go".
+    if (front.ConsoleMode && game.position().topToMove()) front.ForceMode = true;
     time.ClockReceived = false;
     if (front.ConsoleMode) {
         ShowBoard();

@@ -207,4 +207,32 @@ std::string UciOptionLine(const OptionRow& row, const Engine& engine) {
     return line;
 }
 
+std::string XboardOptionText(const OptionRow& row, const Engine& engine) {
+    const std::string name(row.name);
+    switch (row.kind) {
+    case OptionKind::Spin:
+        return name + " -spin " + row.current(engine) + " " + std::to_string(row.min) + " " + std::to_string(row.max);
+    case OptionKind::Check:
+        return name + " -check " + (row.current(engine) == "true" ? "1" : "0");
+    case OptionKind::Combo: {
+        std::string text = name + " -combo";
+        const std::string current = row.current(engine);
+        bool first = true;
+        for (std::string_view choice : row.choices) {
+            if (choice.empty()) continue;
+            text += first ? " " : " /// ";
+            if (choice == current) text += '*';
+            text.append(choice);
+            first = false;
+        }
+        return text;
+    }
+    case OptionKind::Button:
+        return name + " -button";
+    case OptionKind::String:
+        return name + " -string " + row.current(engine);
+    }
+    return name;
+}
+
 }  // namespace tarvolen

@@ -67,4 +67,9 @@ bool SameWords(std::string_view a, std::string_view b);
 // The UCI line that announces a row: "option name ... type ...".
 std::string UciOptionLine(const OptionRow& row, const Engine& engine);
 
+// What xboard's "feature option=" announces of a row, inside the quotes:
+// "NAME -spin VALUE MIN MAX", "NAME -check 0|1", "NAME -combo *A /// B",
+// "NAME -button", "NAME -string VALUE".
+std::string XboardOptionText(const OptionRow& row, const Engine& engine);
+
 }  // namespace tarvolen

@@ -402,10 +402,13 @@ void UciFrontEnd::Go(std::string_view rest) {
 void UciFrontEnd::PonderHit() {
     if (!searching_ || !pondering_) return;
     pondering_ = false;
-    // The real time control, counted from the "go" that started the ponder;
-    // a "go ponder" without a limit goes on until "stop".
+    // The real time control; a "go ponder" without a limit goes on until
+    // "stop".  The classic search counts it from the "go" that started the
+    // ponder.  The strong search, which read the ponder's endless time
+    // control once, budgets afresh from now: the engine's clock starts now.
     infinite_ = infiniteAfterPonderHit_;
     time_ = afterPonderHit_;
+    if (!infinite_) driver_.RestartBudget();
     if (searchOver_ && !infinite_) FinishSearch();
 }
 

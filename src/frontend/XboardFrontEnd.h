@@ -8,6 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
 
 #include "eval/EvalState.h"
 #include "frontend/Engine.h"
@@ -37,12 +40,18 @@ struct FrontEndState {
     bool UciRequested = false;   // "uci" arrived: the UCI front end takes over
     MoveText HintMove{"none"};
     ShortText InputLine;
+    // With the strong search: xboard's analysis mode (the engine searches
+    // the position without end and plays nothing), and the lines read while
+    // the engine thought, waiting for their turn, in their order.
+    bool Analyzing = false;
+    bool PonderOn = false;  // "hard": think on the opponent's time
+    std::deque<ShortText> Inbox;
 };
 
 // Which colour a typed move is for.
 enum class Mover { Engine, Opponent };
 
-class XboardFrontEnd final : public SearchReporter {
+class XboardFrontEnd final : public SearchReporter, private SearchInterrupt {
 public:
     XboardFrontEnd(Console& console, Clock& clock, Engine& engine);
     XboardFrontEnd(const XboardFrontEnd&) = delete;
@@ -111,7 +120,39 @@ private:
     void PrintSearchStatistics();
     void LogBoard();
 
+    // With the strong search, input is read while the engine thinks: the
+    // waiting lines go to the inbox as the search asks (InterruptRequested),
+    // and those that must be seen to at once end its slice: "?" ends the
+    // turn, any line an analysis or a ponder.
+    bool ReadsWhileThinking() const { return settings.Search == SearchKind::Strong; }
+    bool InterruptRequested() override;
+    void ReadWaitingLines();
+    bool TakeFromInbox(std::string_view command);
+
+    // Analysis: the search of the position in force, restarted when the
+    // position changes; "." shows its status, "exit" ends it.
+    void AnalysisPass();
+    void StartAnalysis();
+    void HandleAnalysisLine();
+    void PrintAnalysisStatus();
+    // A turn ended without a move.
+    void AbandonTurn();
+
+    // Pondering ("hard", the strong search in xboard mode): after its move
+    // the engine plays the reply it expects on the game, unannounced, and
+    // searches; the opponent's move ends that: the expected one makes the
+    // search the engine's turn, any other is played after the expected one
+    // is taken back.
+    bool PonderPossible() const;
+    void PonderPass();
+    bool StartPonder();
+    void EndPonder(const ShortText& line);
+
     // Commands.
+    void AnnounceFeatures();
+    // Whether the interpreter knows the line's command word.
+    bool KnownCommand() const;
+    void SetXboardOption();
     void SetBoard();
     void ReadClock();
     void SetLevel();
@@ -134,6 +175,19 @@ private:
     Random& random_;
     TextFiles files_;  // the engine's, for the configuration file and the log
     bool inputFailed_ = false;  // standard input reported an error
+    // The end of input (or a read error) met while reading waiting lines:
+    // it counts once the inbox is empty.
+    std::optional<ReadStatus> inputEnd_;
+    // The analysis in progress: started on the present position, and ended
+    // by itself (a mate found, the deepest iteration done).
+    bool analysisStarted_ = false;
+    bool analysisOver_ = false;
+    bool analysisNoMove_ = false;  // the analysed side has no legal move
+    // Pondering: on the expected reply now, and tried once this turn of the
+    // opponent (an abandoned ponder does not start again).
+    bool pondering_ = false;
+    bool ponderTried_ = false;
+    MovePair ponderMove_ = NoMove;
 };
 
 }  // namespace tarvolen

@@ -77,6 +77,17 @@ public:
     void MeasureElapsed() { timer_.Measure(); }
     std::int64_t Elapsed() const { return timer_.Elapsed(); }
 
+    // A ponder became the real search: its time is counted from now, by the
+    // time control the next checkpoint gives (the strong search; the classic
+    // one reads its time control at every checkpoint).
+    void RestartBudget() { strong_.RestartBudget(); }
+    // The root list of the game position made again, the search under way
+    // left as it is: after the game's board was taken back and played again
+    // to the same position (a ponder's expected move announced).  The
+    // strong search searches its own copy; the list is what the move played
+    // at the end is found in.
+    void RefreshRootList() { classic_.PrepareRoot(); }
+
     // A turn is in progress from the first slice until EndTurn.
     bool TurnInProgress() const { return Summary().nodes != 0; }
     // The start of a turn, before the book is consulted.
@@ -86,6 +97,9 @@ public:
     // move.
     bool PrepareRoot();
     int RootMoveCount() const { return pos_.LastMoveIndex[1] == NoMoves ? 0 : pos_.LastMoveIndex[1] + 1; }
+    // The root moves the iteration under way has still to search (the
+    // strong search; the classic one does not say).
+    int RootMovesLeft() const { return StrongThinks() ? strong_.RootMovesLeft() : 0; }
     std::int16_t StaticRootScore() const { return classic_.state().StaticRootScore; }
 
     // Keeps only the root moves among the count pairs of 'allowed', in their

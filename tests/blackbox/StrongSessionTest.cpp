@@ -63,6 +63,32 @@ TEST(StrongSession, QuitAndTheEndOfInputDuringASearchEndTheProgram) {
     }
 }
 
+// After "ponderhit" the strong search keeps to the clock: the ponder's
+// endless time control gives way to the clock's budget, counted from the
+// hit (before, the search went on until the clock ran out).
+TEST(StrongSession, APonderhitSearchKeepsToTheClock) {
+    const SessionResult r = RunWith("uci\nsetoption name Search value Strong\nsetoption name Ponder value true\n"
+                                    "position startpos moves e2e4 e7e5\ngo ponder wtime 2000 btime 2000\nponderhit\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(CountStarting(r.lines, "bestmove "), 1);
+}
+
+// A "quit" that arrives with a "go" ends the search before its first slice:
+// the answer is still a legal move of the position searched, also after a
+// book move in the turn before.
+TEST(StrongSession, AQuitWithTheGoStillAnswersALegalMove) {
+    const SessionResult r = RunWith("uci\nsetoption name Search value Strong\nposition startpos\ngo movetime 100\n"
+                                    "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 8\nquit\n");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(CountStarting(r.lines, "bestmove "), 2);
+    const std::string last = r.lines.back();
+    static const std::vector<std::string> legal{"a1a2", "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1a8", "a1b1",
+                                                "a1c1", "a1d1", "a1e1", "a1f1", "g1f1", "g1h1", "g1f2", "g1g2",
+                                                "g1h2"};
+    ASSERT_EQ(last.rfind("bestmove ", 0), 0u) << last;
+    EXPECT_NE(std::find(legal.begin(), legal.end(), last.substr(9, 4)), legal.end()) << last;
+}
+
 TEST(StrongSession, XboardSizesTheTableAndCountsTheCores) {
     const SessionResult r = RunWith("xboard\nprotover 2\nmemory 64\ncores 2\nmemory 0\nmemory 99999999999\ncores 0\n"
                                 "cores many\nsd 6\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo\nquit\n",

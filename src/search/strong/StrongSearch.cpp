@@ -133,6 +133,7 @@ void StrongSearch::StartTurn(std::int16_t staticRootScore) {
     iterationComplete_ = false;
     stop_ = false;
     budgetKnown_ = false;
+    budgetStart_ = 0;
     lastBest_ = NoMove;
     speedReference_ = 0;
     speedNodes_ = 0;
@@ -165,6 +166,11 @@ TurnSummary StrongSearch::Summary() const {
     return summary;
 }
 
+void StrongSearch::RestartBudget() {
+    budgetKnown_ = false;
+    budgetStart_ = timer_.ElapsedMilliseconds();
+}
+
 bool StrongSearch::Checkpoint(const TimeControl& time, std::int16_t) {
     if (!budgetKnown_) {
         budget_.Start(time);
@@ -172,7 +178,7 @@ bool StrongSearch::Checkpoint(const TimeControl& time, std::int16_t) {
     }
     if (iterationComplete_) EndIteration(time);
     timer_.Measure();
-    const bool outOfTime = depth_ > 1 && budget_.OutOfTime(timer_.ElapsedMilliseconds());
+    const bool outOfTime = depth_ > 1 && budget_.OutOfTime(BudgetElapsed());
     const bool over = outOfTime || depth_ > MaxIterationDepth || stop_;
     if (over) StopHelpers();
     return over;
@@ -186,7 +192,7 @@ void StrongSearch::EndIteration(const TimeControl& time) {
     const MovePair bestPair{best.from, best.to};
     const bool changed = depth > 1 && !(bestPair == lastBest_);
     lastBest_ = bestPair;
-    const bool spent = budget_.IterationDone(changed, score, timer_.ElapsedMilliseconds());
+    const bool spent = budget_.IterationDone(changed, score, BudgetElapsed());
     if (time.FixedDepth > 0) {
         if (depth >= time.FixedDepth) stop_ = true;
     } else if (spent && depth >= FloorDepth) {
@@ -214,7 +220,7 @@ bool StrongSearch::StopNow() {
         timer_.SpeedLimitPause(options_, nodes, speedReference_);
         speedNodes_ = nodes;
     }
-    if (budgetKnown_ && depth_ > 1 && budget_.OutOfTime(timer_.ElapsedMilliseconds())) return true;
+    if (budgetKnown_ && depth_ > 1 && budget_.OutOfTime(BudgetElapsed())) return true;
     return interrupt_ != nullptr && interrupt_->InterruptRequested();
 }
 

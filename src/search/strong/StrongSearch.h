@@ -73,11 +73,24 @@ public:
     // built-in one.
     const std::string& NetworkPath() const { return networkPath_; }
 
+    // The turn's clock starts again now, from the time control of the next
+    // checkpoint: a ponder that became the real search (the time spent
+    // pondering was the opponent's).
+    void RestartBudget();
+
     void Forget() override;
     void StartTurn(std::int16_t staticRootScore) override;
     void RunSlice() override;
     bool Checkpoint(const TimeControl& time, std::int16_t engineMoveCount) override;
-    LineMove BestMove() const override { return main_.BestMove(); }
+    // The main worker's best move; before this turn's first slice (a "quit"
+    // that arrived with the "go") the first move of the turn's root list.
+    LineMove BestMove() const override {
+        if (rootCopied_) return main_.BestMove();
+        return LineMove{static_cast<Square>(game_.Moves.from(0, 1)), static_cast<Square>(game_.Moves.to(0, 1)),
+                        static_cast<std::uint8_t>(game_.Moves.promotion(0, 1))};
+    }
+    // The root moves the main worker's iteration has still to search.
+    int RootMovesLeft() const { return rootCopied_ ? main_.RootMovesLeft() : 0; }
     TurnSummary Summary() const override;
     void EndTurn() override;
 
@@ -114,6 +127,8 @@ private:
     bool iterationComplete_ = false;
     bool stop_ = false;
     bool budgetKnown_ = false; // the time control of this turn has been read
+    std::int64_t budgetStart_ = 0;  // the turn's milliseconds when the budget began
+    std::int64_t BudgetElapsed() { return timer_.ElapsedMilliseconds() - budgetStart_; }
     std::int16_t staticRootScore_ = 0;
     MovePair lastBest_ = NoMove;  // the best move of the last complete iteration
     std::int64_t speedReference_ = 0;

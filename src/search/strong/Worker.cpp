@@ -604,6 +604,7 @@ int Worker::SearchRoot(int alpha, int beta, int depth) {
     lineLength_[1] = 1;
     SavePosition(pos, 1);
     for (int i = 0; i <= last; ++i) {
+        rootMovesLeft_ = last + 1 - i;
         const int from = pos.Moves.from(i, 1), to = pos.Moves.to(i, 1);
         const std::uint8_t promotion = pos.Moves.promotion(i, 1);
         int score = 0;
@@ -640,6 +641,8 @@ int Worker::SearchRoot(int alpha, int beta, int depth) {
             }
         }
     }
+    // The next pass searches them all again.
+    rootMovesLeft_ = last + 1;
     return best;
 }
 

@@ -93,6 +93,9 @@ public:
     bool RunIteration(int depth);
 
     const RootResult& Root() const { return root_; }
+    // The root moves the iteration under way has still to search, the one
+    // being searched included.
+    int RootMovesLeft() const { return rootMovesLeft_; }
     // The best root move found, with its promotion piece.
     LineMove BestMove() const;
     int RootMoveCount() const { return pos_.LastMoveIndex[1] == NoMoves ? 0 : pos_.LastMoveIndex[1] + 1; }
@@ -184,6 +187,7 @@ private:
     PlyArray<int> lineLength_{};
 
     RootResult root_;
+    int rootMovesLeft_ = 0;
     // What the last report said, so that the end of an iteration does not
     // repeat it.
     struct Reported {
