@@ -10,6 +10,7 @@
 #include "position/Notation.h"
 #include "search/classic/Search.h"
 #include "support/EngineFixture.h"
+#include "support/MirrorFen.h"
 
 namespace tarvolen::testing {
 
@@ -21,32 +22,6 @@ struct SearchOutcome {
     std::uint8_t maxPly = 0;
     bool operator==(const SearchOutcome&) const = default;
 };
-
-// The colour-mirrored position: ranks reversed, colours exchanged, the other
-// side to move.
-inline std::string MirrorFen(const std::string& fen) {
-    const std::size_t space = fen.find(' ');
-    std::string board = fen.substr(0, space), rest = fen.substr(space + 1);
-    std::string mirrored;
-    std::size_t start = 0;
-    std::vector<std::string> ranks;
-    while (true) {
-        const std::size_t slash = board.find('/', start);
-        ranks.push_back(board.substr(start, slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    for (std::size_t i = ranks.size(); i-- > 0;) {
-        for (char c : ranks[i]) mirrored += std::isalpha(static_cast<unsigned char>(c)) ? (std::isupper(c) ? std::tolower(c) : std::toupper(c)) : c;
-        if (i > 0) mirrored += '/';
-    }
-    std::string side = rest.substr(0, 1) == "w" ? "b" : "w";
-    std::string castling;
-    const std::size_t castleEnd = rest.find(' ', 2);
-    for (char c : rest.substr(2, castleEnd - 2))
-        castling += c == '-' ? '-' : (std::isupper(c) ? std::tolower(c) : std::toupper(c));
-    return mirrored + " " + side + " " + (castling.empty() ? "-" : castling) + " - 0 1";
-}
 
 // interval() gives the number of node returns allowed before each checkpoint
 // (0: a checkpoint after every return); the strong search runs a whole
