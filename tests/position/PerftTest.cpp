@@ -52,10 +52,25 @@ TEST_P(PerftTest, CountsColourMirroredTurned) { ExpectCounts(MirrorFen(GetParam(
 INSTANTIATE_TEST_SUITE_P(Published, PerftTest, ::testing::ValuesIn(PerftCases),
                          [](const ::testing::TestParamInfo<PerftCase>& info) { return std::string(info.param.name); });
 
-TEST(PerftMirror, MirrorFenExchangesColoursRanksAndRights) {
-    EXPECT_EQ(MirrorFen("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"),
-              "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ -");
-    EXPECT_EQ(MirrorFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6"), "4k3/8/8/8/3Pp3/8/8/4K3 b - d3");
+TEST(PerftMirror, MirrorFenExchangesColoursRanksRightsAndTheEnPassantSquare) {
+    struct Case {
+        const char* fen;
+        const char* mirrored;
+    };
+    const Case cases[] = {
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+         "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "4k3/8/8/8/3Pp3/8/8/4K3 b - d3"},
+        {"rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 2",
+         "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2"},
+        {"r3k3/8/8/8/8/8/8/4K2R w Kq - 7 40", "4k2r/8/8/8/8/8/8/R3K3 b Qk - 7 40"},
+        {"8/8/8/8/8/8/8/K6k b - -", "k6K/8/8/8/8/8/8/8 w - -"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MirrorFen(c.fen), c.mirrored) << c.fen;
+        // Mirrored twice: the position given.
+        EXPECT_EQ(MirrorFen(c.mirrored), c.fen) << c.fen;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "position/Orientation.h"
 #include "position/Position.h"
 #include "search/classic/SearchState.h"
+#include "support/MirrorFen.h"
 
 namespace tarvolen::testing {
 
@@ -195,54 +196,6 @@ inline std::unique_ptr<Position> Turned(std::string_view fen) {
 // The position of the FEN text in the given orientation.
 inline std::unique_ptr<Position> InOrientation(std::string_view fen, std::uint8_t flipped) {
     return flipped == 0 ? FromFen(fen) : Turned(fen);
-}
-
-// The colour-mirrored FEN: ranks reversed, colours and side to move
-// exchanged.  Same number of move paths of every length.
-inline std::string MirrorFen(std::string_view fen) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : fen) {
-        if (c == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields.push_back(field);
-    std::vector<std::string> ranks;
-    std::string rank;
-    for (char c : fields[0]) {
-        if (c == '/') {
-            ranks.push_back(rank);
-            rank.clear();
-        } else {
-            rank += static_cast<char>(std::isupper(static_cast<unsigned char>(c))
-                                          ? std::tolower(static_cast<unsigned char>(c))
-                                          : std::toupper(static_cast<unsigned char>(c)));
-        }
-    }
-    ranks.push_back(rank);
-    std::string out;
-    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
-        if (!out.empty()) out += '/';
-        out += *it;
-    }
-    out += fields.size() > 1 && fields[1] == "b" ? " w " : " b ";
-    std::string castle = fields.size() > 2 ? fields[2] : "-";
-    std::string swapped;
-    for (char c : std::string_view("KQkq")) {
-        const char other = static_cast<char>(std::isupper(static_cast<unsigned char>(c))
-                                                 ? std::tolower(static_cast<unsigned char>(c))
-                                                 : std::toupper(static_cast<unsigned char>(c)));
-        if (castle.find(other) != std::string::npos) swapped += c;
-    }
-    out += swapped.empty() ? "-" : swapped;
-    std::string ep = fields.size() > 3 ? fields[3] : "-";
-    if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
-    out += " " + ep;
-    return out;
 }
 
 // A search state with nothing to order by: killers unset (1/1), no hash

@@ -10,6 +10,7 @@
 #include "position/Notation.h"
 #include "search/classic/Search.h"
 #include "support/EngineFixture.h"
+#include "support/MirrorFen.h"
 
 namespace tarvolen::testing {
 
@@ -21,32 +22,6 @@ struct SearchOutcome {
     std::uint8_t maxPly = 0;
     bool operator==(const SearchOutcome&) const = default;
 };
-
-// The colour-mirrored position: ranks reversed, colours exchanged, the other
-// side to move.
-inline std::string MirrorFen(const std::string& fen) {
-    const std::size_t space = fen.find(' ');
-    std::string board = fen.substr(0, space), rest = fen.substr(space + 1);
-    std::string mirrored;
-    std::size_t start = 0;
-    std::vector<std::string> ranks;
-    while (true) {
-        const std::size_t slash = board.find('/', start);
-        ranks.push_back(board.substr(start, slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    for (std::size_t i = ranks.size(); i-- > 0;) {
-        for (char c : ranks[i]) mirrored += std::isalpha(static_cast<unsigned char>(c)) ? (std::isupper(c) ? std::tolower(c) : std::toupper(c)) : c;
-        if (i > 0) mirrored += '/';
-    }
-    std::string side = rest.substr(0, 1) == "w" ? "b" : "w";
-    std::string castling;
-    const std::size_t castleEnd = rest.find(' ', 2);
-    for (char c : rest.substr(2, castleEnd - 2))
-        castling += c == '-' ? '-' : (std::isupper(c) ? std::tolower(c) : std::toupper(c));
-    return mirrored + " " + side + " " + (castling.empty() ? "-" : castling) + " - 0 1";
-}
 
 // interval() gives the number of node returns allowed before each checkpoint
 // (0: a checkpoint after every return); the strong search runs a whole
@@ -81,6 +56,27 @@ inline SearchOutcome SearchToDepth(const std::string& fen, int depth, const std:
     return out;
 }
 
+// Positions of every kind: openings, castling both ways, en passant (one
+// that checks through the square of the pawn taken), promotions (ones that
+// check), endings.
+inline const char* const VariedFens[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 0 1",
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "6k1/6p1/6Pp/ppp5/3pn2P/1P3K2/1PP2P2/3N4 b - - 0 1",
+    "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",
+    "r2qk2r/ppp2ppp/2n5/3pP3/1b1Pn1b1/2N2N2/PP2BPPP/R1BQK2R b KQkq - 0 1",
+    "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3",
+    "8/4k3/8/2pP4/8/B7/8/4K3 w - c6 0 1",
+    "3r4/2P1k3/8/8/8/8/5p2/R3K2R w KQ - 0 1",
+    "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 2",
+    "8/2P2k2/8/8/8/8/5p2/4K3 w - - 0 1",
+};
+
 // Mates both searches must find: in n moves, with the first move when only
 // one mates that fast.
 struct MateCase {
@@ -114,15 +110,18 @@ inline const ExposingCase EnPassantExposingCases[] = {
 // g1-g2-g1.  After two rounds the position after ...Kh7 has stood twice
 // with White to move, so Black's only move repeats it a third time.  Plays
 // the two rounds, then the engine's turn at 'depth'; gives the score and
-// what the turn printed.
+// what the turn printed.  'prepare', when given, may change the engine
+// first.
 struct RepetitionTurn {
     std::int16_t score = 0;
     std::vector<std::string> output;
 };
-inline RepetitionTurn SearchThirdRepetition(SearchKind search, int depth) {
+inline RepetitionTurn SearchThirdRepetition(SearchKind search, int depth,
+                                            const std::function<void(XboardFrontEnd&)>& prepare = {}) {
     TestEngine t;
     XboardFrontEnd& e = t.started();
     e.settings.Search = search;
+    if (prepare) prepare(e);
     t.command("xboard");
     t.command("setboard 5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1");
     const char* moves[] = {"h8h7", "g1g2", "h7h8", "g2g1", "h8h7", "g1g2", "h7h8", "g2g1"};

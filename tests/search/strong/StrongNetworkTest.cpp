@@ -1,8 +1,7 @@
-// The strong search evaluating with the network: mates with their scores
-// in a position and its mirror, the same search twice node for node, a
-// network loaded between turns, and the classic search untouched by the
-// choice.  (In the assertion build every evaluated node also checks its
-// kept sums against sums from scratch.)
+// The strong search evaluating with the network: the choice of evaluation
+// changes its search and not the classic one's, and a network loaded
+// between turns is the one that evaluates.  (In the assertion build every
+// evaluated node also checks its kept sums against sums from scratch.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,30 +26,18 @@ SearchOutcome WithNetwork(const std::string& fen, int depth) {
     return Think(fen, depth, SearchKind::Strong, StrongEval::Network, [](XboardFrontEnd&) {});
 }
 
-TEST(StrongNetwork, FindsMatesWithTheirScores) {
-    for (const MateCase& c : MateCases)
-        for (const bool mirrored : {false, true}) {
-            const std::string fen = mirrored ? MirrorFen(c.fen) : std::string(c.fen);
-            const SearchOutcome r = WithNetwork(fen, 2 * c.movesToMate + 1);
-            EXPECT_EQ(r.score, 32000 - 2 * c.movesToMate) << fen;
-            if (c.firstMove != nullptr && !mirrored) {
-                EXPECT_EQ(r.move, c.firstMove) << fen;
-            }
-        }
-}
-
-TEST(StrongNetwork, TwoFreshEnginesAgreeNodeForNodeAndTheEvaluationMatters) {
+// (Mates, repeatable searches and the rest with the network: in
+// ../BothSearchesTest.cpp, over every search.)
+TEST(StrongNetwork, TheEvaluationChangesTheStrongSearchOnly) {
     const char* const fens[] = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 2",
         "8/2P2k2/8/8/8/8/5p2/4K3 w - - 0 1",
     };
     for (const char* fen : fens) {
-        const SearchOutcome first = WithNetwork(fen, 7);
-        EXPECT_GT(first.nodes, 0u);
-        EXPECT_EQ(WithNetwork(fen, 7), first) << fen;
+        const SearchOutcome network = WithNetwork(fen, 7);
         const SearchOutcome classic = Think(fen, 7, SearchKind::Strong, StrongEval::Classic, [](XboardFrontEnd&) {});
-        EXPECT_NE(classic.nodes, first.nodes) << fen;
+        EXPECT_NE(classic.nodes, network.nodes) << fen;
         // The classic search has no choice.
         EXPECT_EQ(Think(fen, 5, SearchKind::Classic, StrongEval::Network, [](XboardFrontEnd&) {}),
                   Think(fen, 5, SearchKind::Classic, StrongEval::Classic, [](XboardFrontEnd&) {}))

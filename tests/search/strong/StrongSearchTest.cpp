@@ -1,5 +1,6 @@
-// The strong search: mates with their scores, legal and repeatable
-// results, draws, and the stop rules of time and depth.
+// The strong search: mates on two threads, a search on its own copy of the
+// position, the stop rules of time and depth, and its configuration keys.
+// What both searches must do is tested over both in ../BothSearchesTest.cpp.
 #include <gtest/gtest.h>
 
 #include "search/SearchFixture.h"
@@ -9,20 +10,6 @@ namespace {
 
 SearchOutcome StrongToDepth(const std::string& fen, int depth) {
     return SearchToDepth(fen, depth, [] { return 9999; }, SearchKind::Strong);
-}
-
-TEST(StrongSearch, FindsMatesWithTheirScores) {
-    for (const MateCase& c : MateCases) {
-        for (const bool mirrored : {false, true}) {
-            const std::string fen = mirrored ? MirrorFen(c.fen) : std::string(c.fen);
-            const SearchOutcome r = StrongToDepth(fen, 2 * c.movesToMate + 1);
-            // The same score as the classic search's: mated at ply 2n.
-            EXPECT_EQ(r.score, 32000 - 2 * c.movesToMate) << fen;
-            if (c.firstMove != nullptr && !mirrored) {
-                EXPECT_EQ(r.move, c.firstMove) << fen;
-            }
-        }
-    }
 }
 
 // Helper threads share the table and stop with the main worker: the mates
@@ -52,19 +39,6 @@ TEST(StrongSearch, FindsMatesOnTwoThreads) {
     EXPECT_FALSE(e.driver.SetStrongThreads(0));
     EXPECT_FALSE(e.driver.SetStrongThreads(100000));
     EXPECT_EQ(e.driver.StrongThreads(), 1);
-}
-
-TEST(StrongSearch, TwoFreshEnginesAgreeNodeForNode) {
-    const char* const fens[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    };
-    for (const char* fen : fens) {
-        const SearchOutcome first = StrongToDepth(fen, 7);
-        EXPECT_GT(first.nodes, 0u);
-        EXPECT_EQ(StrongToDepth(fen, 7), first) << fen;
-    }
 }
 
 // The strong search thinks on a copy of the position: the game's board,
@@ -106,38 +80,6 @@ TEST(StrongSearch, SearchesItsOwnCopyOfThePosition) {
 TEST(StrongSearch, DeeperSearchesSeeMore) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     EXPECT_LT(StrongToDepth(fen, 5).nodes, StrongToDepth(fen, 8).nodes);
-}
-
-TEST(StrongSearch, WinsMaterialLeftHanging) {
-    // A queen en prise, a knight's fork of king and queen, a rook's check
-    // along a row with the queen behind the king.
-    struct Case {
-        const char* fen;
-        const char* move;
-    };
-    const Case cases[] = {
-        {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5"},
-        {"q3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7"},
-        {"8/8/8/q2k4/8/8/8/6KR w - - 0 1", "h1h5"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(StrongToDepth(c.fen, 6).move, c.move) << c.fen;
-}
-
-TEST(StrongSearch, SingleLegalMoveIsReturned) {
-    EXPECT_EQ(StrongToDepth("5B1k/5K2/8/8/8/8/8/6R1 b - - 0 1", 4).move, "h8h7");
-}
-
-TEST(StrongSearch, EnPassantThatExposesTheKingIsNeverPlayed) {
-    for (const ExposingCase& c : EnPassantExposingCases) {
-        EXPECT_NE(StrongToDepth(c.fen, 5).move, c.illegal) << c.fen;
-        EXPECT_NE(StrongToDepth(MirrorFen(c.fen), 5).move, c.illegalMirrored) << c.fen;
-    }
-}
-
-TEST(StrongSearch, BareKingsScoreNearADraw) {
-    const SearchOutcome kings = StrongToDepth("8/8/4k3/8/8/3K4/8/8 w - - 0 1", 10);
-    EXPECT_GE(kings.score, -50);
-    EXPECT_LE(kings.score, 50);
 }
 
 // A clock that moves one hundredth each time it is read: the search's
