@@ -235,6 +235,8 @@ void UciFrontEnd::Identify() {
     const std::string& networkPath = driver_.StrongNetworkPath();
     console_.writeLine("option name EvalFile type string default " +
                        (networkPath.empty() ? std::string(BuiltInNetworkName) : networkPath));
+    console_.writeLine("option name MultiPV type spin default " + std::to_string(settings_.MultiPV) + " min 1 max " +
+                       std::to_string(MaxMultiPV));
     console_.writeLine("uciok");
 }
 
@@ -341,6 +343,14 @@ void UciFrontEnd::SetOption(std::string_view rest) {
         if (!driver_.SetStrongThreads(static_cast<int>(*threads)))
             Say("not enough memory for " + std::to_string(*threads) + " threads; the search keeps " +
                 std::to_string(driver_.StrongThreads()));
+    } else if (SameWords(name, "MultiPV")) {
+        // The strong search's root lines; the classic search shows one.
+        const std::optional<std::int64_t> lines = Number(value);
+        if (!lines || *lines < 1 || *lines > MaxMultiPV) {
+            Say("refused MultiPV value: " + value + " (1 to " + std::to_string(MaxMultiPV) + ")");
+            return;
+        }
+        settings_.MultiPV = static_cast<std::uint16_t>(*lines);
     } else if (SameWords(name, "Clear Hash")) {
         driver_.ClearTables();
     } else if (SameWords(name, "OwnBook") || SameWords(name, "Ponder") || SameWords(name, "Vary Moves")) {
@@ -539,6 +549,9 @@ void UciFrontEnd::Go(std::string_view rest) {
     searchedBefore_ = true;
     searchedFlipped_ = pos.Flipped;
 
+    if (settings_.MultiPV > 1 && settings_.Search == SearchKind::Classic)
+        Say("MultiPV " + std::to_string(settings_.MultiPV) + " applies to the strong search; the classic search shows one line");
+
     driver_.StartTurnClock();
     driver_.StartTurn();
     hasPonderMove_ = false;
@@ -641,6 +654,7 @@ void UciFrontEnd::ReportIteration(const IterationRecord& r) {
     Position& pos = game_.position();
     std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
                        std::to_string(driver_.Summary().maxPly);
+    if (r.multiPV > 0) line += " multipv " + std::to_string(r.multiPV);
     const int score = r.score == -1 ? 0 : r.score;
     if (!r.failedHigh && !r.failedLow && IsMateScore(score)) {
         line += " score mate " + std::to_string(MateInMoves(score));
@@ -668,11 +682,13 @@ void UciFrontEnd::ReportIteration(const IterationRecord& r) {
     };
     bool promotes = false;
     append(r.best, promotes);
-    hasPonderMove_ = false;
+    // The ponder move follows the best line alone.
+    const bool bestLine = r.multiPV <= 1;
+    if (bestLine) hasPonderMove_ = false;
     for (int k = 0; k < r.lineLength; ++k) {
         const LineMove& m = r.line[static_cast<std::size_t>(k)];
         if (!append(m, promotes)) break;
-        if (k == 0) {
+        if (k == 0 && bestLine) {
             hasPonderMove_ = true;
             ponderMove_ = LineMove{m.from, m.to, static_cast<std::uint8_t>(promotes ? BottomQueen : 0)};
             ponderAfter_ = r.best;
