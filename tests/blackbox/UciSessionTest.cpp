@@ -423,14 +423,14 @@ struct MultiPVCase {
     int lines;  // the lines each iteration shows
 };
 
-class UciMultiPV : public ::testing::TestWithParam<MultiPVCase> {};
+class UciSessionMultiPV : public ::testing::TestWithParam<MultiPVCase> {};
 
 // The strong search with MultiPV 3 (a value refused after it keeps it):
 // every iteration ends with its lines ranked 1 to n, the fields in the
 // order GUIs know, distinct first moves and scores best first; the
 // bestmove and its ponder move are the first line's, though another line
 // was shown last.
-TEST_P(UciMultiPV, EachIterationShowsItsLinesBestFirst) {
+TEST_P(UciSessionMultiPV, EachIterationShowsItsLinesBestFirst) {
     const MultiPVCase& c = GetParam();
     const auto lines = After(UciReply(std::string("uci\nsetoption name Search value Strong\n"
                                                   "setoption name MultiPV value 3\nsetoption name MultiPV value 0\n") +
@@ -498,7 +498,7 @@ TEST_P(UciMultiPV, EachIterationShowsItsLinesBestFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UciMultiPV,
+    Cases, UciSessionMultiPV,
     ::testing::Values(MultiPVCase{"StartPosition", "setoption name OwnBook value false\nposition startpos", "", 6, 3},
                       MultiPVCase{"Tactical",
                                   "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",

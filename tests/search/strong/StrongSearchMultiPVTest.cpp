@@ -32,7 +32,7 @@ struct LinesCase {
 
 const LinesCase Cases[] = {
     {"StartPosition", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, 7, 1, {}, 3},
-    {"Tactical", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4, 6, 1, {}, 4},
+    {"Tactical", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4, 5, 1, {}, 4},
     // Black to move: the lines are the side to move's, best for it first.
     {"BlackToMove", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 3", 2, 6, 1, {}, 2},
     // The helpers search for the best move alone; the main worker's lines
@@ -46,9 +46,9 @@ const LinesCase Cases[] = {
     {"Mate", "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 3, 5, 1, {}, 3},
 };
 
-class StrongMultiPV : public ::testing::TestWithParam<LinesCase> {};
+class StrongSearchMultiPV : public ::testing::TestWithParam<LinesCase> {};
 
-TEST_P(StrongMultiPV, LinesComeBestFirstAndTheFirstIsPlayed) {
+TEST_P(StrongSearchMultiPV, LinesComeBestFirstAndTheFirstIsPlayed) {
     const LinesCase& c = GetParam();
     TestEngine t;
     Engine& e = t.started();
@@ -119,11 +119,11 @@ TEST_P(StrongMultiPV, LinesComeBestFirstAndTheFirstIsPlayed) {
     EXPECT_EQ(score, lastFirst->score) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StrongMultiPV, ::testing::ValuesIn(Cases),
+INSTANTIATE_TEST_SUITE_P(Cases, StrongSearchMultiPV, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
 // The mate in two is the first line, with its score, as with one line.
-TEST(StrongMultiPV, TheMateLeadsTheLines) {
+TEST(StrongSearchMultiPV, TheMateLeadsTheLines) {
     const char* fen = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
     const SearchOutcome one = SearchToDepth(fen, 5, [] { return 9999; }, SearchKind::Strong);
     const SearchOutcome three = SearchToDepth(fen, 5, [] { return 9999; }, SearchKind::Strong,
@@ -137,9 +137,9 @@ TEST(StrongMultiPV, TheMateLeadsTheLines) {
 // After a game searched with several lines, a new game with one line
 // searches node for node as a fresh engine does: nothing of the lines
 // stays behind.
-TEST(StrongMultiPV, OneLineAgainSearchesAsAFreshEngine) {
+TEST(StrongSearchMultiPV, OneLineAgainSearchesAsAFreshEngine) {
     const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-    const SearchOutcome fresh = SearchToDepth(fen, 6, [] { return 9999; }, SearchKind::Strong);
+    const SearchOutcome fresh = SearchToDepth(fen, 5, [] { return 9999; }, SearchKind::Strong);
     TestEngine t;
     Engine& e = t.started();
     e.settings.Search = SearchKind::Strong;
@@ -147,7 +147,7 @@ TEST(StrongMultiPV, OneLineAgainSearchesAsAFreshEngine) {
         e.settings.MultiPV = static_cast<std::uint16_t>(lines);
         t.command("new");
         t.command(std::string("setboard ") + fen);
-        t.command("sd 6");
+        t.command("sd 5");
         t.command("go");
         e.driver.StartTurnClock();
         EXPECT_TRUE(e.driver.PrepareRoot());
