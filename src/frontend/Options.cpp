@@ -166,6 +166,16 @@ const OptionRow Rows[] = {
          return path.empty() ? std::string(BuiltInNetworkName) : path;
      },
      .set = SetEvalFile},
+    {.name = "MultiPV",
+     .kind = OptionKind::Spin,
+     .min = 1,
+     .max = MaxMultiPV,
+     .current = [](const Engine& e) { return std::to_string(e.settings.MultiPV); },
+     .set = [](Engine& e, const OptionValue& v) {
+         // The strong search's root lines; the classic search shows one.
+         e.settings.MultiPV = static_cast<std::uint16_t>(v.number);
+         return OptionResult{};
+     }},
 };
 
 }  // namespace

@@ -375,6 +375,9 @@ void UciFrontEnd::Go(std::string_view rest) {
     searchedBefore_ = true;
     searchedFlipped_ = pos.Flipped;
 
+    if (settings_.MultiPV > 1 && settings_.Search == SearchKind::Classic)
+        Say("MultiPV " + std::to_string(settings_.MultiPV) + " applies to the strong search; the classic search shows one line");
+
     hasPonderMove_ = false;
     searching_ = true;
     searchOver_ = false;
@@ -477,6 +480,7 @@ void UciFrontEnd::ReportIteration(const IterationRecord& r) {
     Position& pos = game_.position();
     std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
                        std::to_string(driver_.Summary().maxPly);
+    if (r.multiPV > 0) line += " multipv " + std::to_string(r.multiPV);
     const int score = r.score == -1 ? 0 : r.score;
     if (!r.failedHigh && !r.failedLow && IsMateScore(score)) {
         line += " score mate " + std::to_string(MateInMoves(score));
@@ -504,11 +508,13 @@ void UciFrontEnd::ReportIteration(const IterationRecord& r) {
     };
     bool promotes = false;
     append(r.best, promotes);
-    hasPonderMove_ = false;
+    // The ponder move follows the best line alone.
+    const bool bestLine = r.multiPV <= 1;
+    if (bestLine) hasPonderMove_ = false;
     for (int k = 0; k < r.lineLength; ++k) {
         const LineMove& m = r.line[static_cast<std::size_t>(k)];
         if (!append(m, promotes)) break;
-        if (k == 0) {
+        if (k == 0 && bestLine) {
             hasPonderMove_ = true;
             ponderMove_ = LineMove{m.from, m.to, static_cast<std::uint8_t>(promotes ? BottomQueen : 0)};
             ponderAfter_ = r.best;

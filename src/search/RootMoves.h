@@ -25,10 +25,11 @@ inline void SwapListMoves(MoveList& moves, int ply, int a, int b) {
     std::swap(moves.promotion(a, ply), moves.promotion(b, ply));
 }
 
-// The move of 'slot' goes to the front of the list at 'ply'; the moves
-// before it move one slot down, in their order.
-inline void BringToFront(MoveList& moves, int ply, int slot) {
-    for (int i = slot; i > 0; --i) SwapListMoves(moves, ply, i, i - 1);
+// The move of 'slot' goes to the front of the list at 'ply' (or of its part
+// from slot 'first' on); the moves between move one slot down, in their
+// order.
+inline void BringToFront(MoveList& moves, int ply, int slot, int first = 0) {
+    for (int i = slot; i > first; --i) SwapListMoves(moves, ply, i, i - 1);
 }
 
 // The worth of a piece in material units: knights and bishops 3, rooks 5,

@@ -11,6 +11,9 @@ namespace tarvolen {
 // Node returns between two checkpoints when the speed is not limited.
 inline constexpr std::int16_t UnlimitedSpeed = 9999;
 
+// The most root lines the strong search reports per iteration (MultiPV).
+inline constexpr int MaxMultiPV = 256;
+
 // Which search thinks: the engine's own classic search, or the strong one
 // built beside it from the ideas of today's engines (principal variation
 // search, null move, late move reductions and the like).
@@ -50,6 +53,10 @@ struct SearchOptions : EvalOptions {
     SearchKind Search = SearchKind::Classic;
     std::uint16_t StrongFeaturesOff = strong::DefaultOff;  // strong:: bits of the parts switched off
     StrongEval StrongEvaluation = StrongEval::Classic;
+    // The strong search's root lines per iteration, 1 to MaxMultiPV: the
+    // best moves searched one after another, each with its score and line.
+    // The classic search reports one line whatever this says.
+    std::uint16_t MultiPV = 1;
 };
 
 }  // namespace tarvolen

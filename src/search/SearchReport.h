@@ -34,6 +34,9 @@ struct IterationRecord {
     // The expected replies and continuations after the best move.
     std::array<LineMove, PlyCount> line{};
     int lineLength = 0;
+    // With several root lines (MultiPV), this line's rank: 1 for the best;
+    // 0 when the search keeps one line only.
+    int multiPV = 0;
 };
 
 // Where the search's results go: a front end formats them for its protocol.

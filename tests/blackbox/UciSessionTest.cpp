@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ const std::vector<std::string> Handshake{
     "option name Search type combo default Classic var Classic var Strong",
     "option name Evaluation type combo default Classic var Classic var Network",
     "option name EvalFile type string default built-in",
+    "option name MultiPV type spin default 1 min 1 max 256",
     "uciok",
 };
 
@@ -150,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadCheckValue", "setoption name OwnBook value maybe", "info string refused OwnBook value: maybe (true or false)"},
         RefusalCase{"BadEvaluationValue", "setoption name Evaluation value Neural",
                     "info string refused Evaluation value: Neural (Classic or Network)"},
+        RefusalCase{"MultiPVZero", "setoption name MultiPV value 0", "info string refused MultiPV value: 0 (1 to 256)"},
+        RefusalCase{"MultiPVBeyondTheRange", "setoption name MultiPV value 300",
+                    "info string refused MultiPV value: 300 (1 to 256)"},
+        RefusalCase{"MultiPVNotANumber", "setoption name MultiPV value abc",
+                    "info string refused MultiPV value: abc (1 to 256)"},
         RefusalCase{"EvalFileThatIsNotThere", "setoption name EvalFile value /nonexistent",
                     "info string refused EvalFile /nonexistent: cannot open /nonexistent; the network stays"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
@@ -433,6 +440,104 @@ TEST(UciSession, SearchmovesRestrictsTheRoot) {
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().rfind("bestmove a2a3", 0) == 0 || lines.back().rfind("bestmove h2h3", 0) == 0) << lines.back();
 }
+
+struct MultiPVCase {
+    const char* name;
+    const char* position;
+    const char* searchMoves;  // after "go depth N"
+    int depth;
+    int lines;  // the lines each iteration shows
+};
+
+class UciSessionMultiPV : public ::testing::TestWithParam<MultiPVCase> {};
+
+// The strong search with MultiPV 3 (a value refused after it keeps it):
+// every iteration ends with its lines ranked 1 to n, the fields in the
+// order GUIs know, distinct first moves and scores best first; the
+// bestmove and its ponder move are the first line's, though another line
+// was shown last.
+TEST_P(UciSessionMultiPV, EachIterationShowsItsLinesBestFirst) {
+    const MultiPVCase& c = GetParam();
+    const auto lines = After(UciReply(std::string("uci\nsetoption name Search value Strong\n"
+                                                  "setoption name MultiPV value 3\nsetoption name MultiPV value 0\n") +
+                                      c.position + "\ngo depth " + std::to_string(c.depth) + c.searchMoves + "\n"),
+                             Handshake.size());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "info string refused MultiPV value: 0 (1 to 256)");
+    const std::regex info(
+        "info depth ([0-9]+) seldepth [0-9]+ multipv ([0-9]+) score (cp (-?[0-9]+)|mate (-?[0-9]+))( lowerbound| "
+        "upperbound)? nodes [0-9]+ nps [0-9]+ time [0-9]+ hashfull [0-9]+ pv(( [a-h][1-8][a-h][1-8][qrbn]?)+)");
+    struct Shown {
+        int depth, rank;
+        long score;  // mates far above any other score, the nearest highest
+        bool bound;
+        std::vector<std::string> pv;
+    };
+    std::vector<Shown> shown;
+    for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, info)) << lines[i];
+        const long mate = m[5].matched ? std::stol(m[5]) : 0;
+        const long score = m[4].matched ? std::stol(m[4]) : mate > 0 ? 1000000 - mate : -1000000 - mate;
+        const std::vector<std::string> pv = [&] {
+            std::vector<std::string> words;
+            std::istringstream in(m[7].str());
+            for (std::string w; in >> w;) words.push_back(w);
+            return words;
+        }();
+        shown.push_back(Shown{std::stoi(m[1]), std::stoi(m[2]), score, m[6].matched, pv});
+    }
+    EXPECT_EQ(lines[lines.size() - 2].rfind("info nodes ", 0), 0u);
+    // The iterations' sets: the last line of each is ranked c.lines.
+    int iterations = 0;
+    const Shown* first = nullptr;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].rank != c.lines) {
+            EXPECT_LT(shown[i].rank, c.lines);
+            continue;
+        }
+        ++iterations;
+        ASSERT_GE(i + 1, static_cast<std::size_t>(c.lines));
+        const std::size_t start = i + 1 - static_cast<std::size_t>(c.lines);
+        std::vector<std::string> moves;
+        for (int k = 0; k < c.lines; ++k) {
+            const Shown& s = shown[start + static_cast<std::size_t>(k)];
+            EXPECT_EQ(s.depth, iterations);
+            EXPECT_EQ(s.rank, k + 1);
+            EXPECT_FALSE(s.bound);
+            if (k > 0) {
+                EXPECT_LE(s.score, shown[start + static_cast<std::size_t>(k) - 1].score) << s.depth;
+            }
+            EXPECT_EQ(std::find(moves.begin(), moves.end(), s.pv[0]), moves.end()) << s.pv[0];
+            if (*c.searchMoves != 0) {
+                EXPECT_NE(std::string(c.searchMoves).find(" " + s.pv[0]), std::string::npos) << s.pv[0];
+            }
+            moves.push_back(s.pv[0]);
+        }
+        first = &shown[start];
+    }
+    EXPECT_EQ(iterations, c.depth);
+    ASSERT_NE(first, nullptr);
+    const std::string expected =
+        "bestmove " + first->pv[0] + (first->pv.size() > 1 ? " ponder " + first->pv[1] : std::string());
+    EXPECT_EQ(lines.back(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UciSessionMultiPV,
+    ::testing::Values(MultiPVCase{"StartPosition", "setoption name OwnBook value false\nposition startpos", "", 6, 3},
+                      MultiPVCase{"Tactical",
+                                  "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                                  "", 5, 3},
+                      // Black to move, its best first.
+                      MultiPVCase{"BlackToMove", "setoption name OwnBook value false\nposition startpos moves e2e4", "",
+                                  5, 3},
+                      // Two legal moves: two lines, for all the three asked for.
+                      MultiPVCase{"TwoLegalMoves", "position fen 7k/8/8/8/8/8/8/K6q w - - 0 1", "", 4, 2},
+                      // searchmoves narrows the lines to the moves given.
+                      MultiPVCase{"SearchMoves", "position fen 7k/8/8/8/8/8/8/KR6 w - - 0 1", " searchmoves b1b7 a1a2",
+                                  4, 2}),
+    [](const ::testing::TestParamInfo<MultiPVCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvolen::testing

@@ -77,6 +77,7 @@ TEST(EngineOptions, UciLinesShowTheCurrentValues) {
         "option name Search type combo default Classic var Classic var Strong",
         "option name Evaluation type combo default Classic var Classic var Network",
         "option name EvalFile type string default built-in",
+        "option name MultiPV type spin default 1 min 1 max 256",
     };
     EXPECT_EQ(lines, expected);
 }

@@ -3,6 +3,7 @@
 // time limits fall in the middle of an iteration exactly and repeatably.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,65 @@ TEST(UciFrontEnd, PonderMoveAlwaysFollowsTheBestMove) {
     EXPECT_EQ(bestMoves, 3);
     // The case itself: the promotion, without the stale reply.
     EXPECT_EQ(b.console.output.back(), "bestmove c7c8q");
+}
+
+// A MultiPV value out of its range, or no number, is refused in one line and
+// the value set before stays; a good one is taken, whatever the case of the
+// option's name.
+TEST(UciFrontEnd, MultiPVRefusalsKeepTheValueBefore) {
+    struct Case {
+        const char* value;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"0", "info string refused MultiPV value: 0 (1 to 256)"},
+        {"257", "info string refused MultiPV value: 257 (1 to 256)"},
+        {"300", "info string refused MultiPV value: 300 (1 to 256)"},
+        {"-2", "info string refused MultiPV value: -2 (1 to 256)"},
+        {"abc", "info string refused MultiPV value: abc (1 to 256)"},
+        {"3 lines", "info string refused MultiPV value: 3 lines (1 to 256)"},
+    };
+    UciBench b;
+    b.line("setoption name MultiPV value 3");
+    EXPECT_TRUE(b.console.output.empty());
+    EXPECT_EQ(b.parts->settings.MultiPV, 3);
+    for (const Case& c : cases) {
+        b.console.output.clear();
+        b.line(std::string("setoption name MultiPV value ") + c.value);
+        EXPECT_EQ(b.console.output, std::vector<std::string>{c.reply}) << c.value;
+        EXPECT_EQ(b.parts->settings.MultiPV, 3) << c.value;
+    }
+    b.line("setoption name multipv value 256");
+    EXPECT_EQ(b.parts->settings.MultiPV, 256);
+    b.line("setoption name MultiPV value 1");
+    EXPECT_EQ(b.parts->settings.MultiPV, 1);
+}
+
+// The classic search keeps one line: a MultiPV above 1 is kept as set, and
+// each "go" says once that it applies to the strong search; the lines carry
+// no rank.  The strong search says nothing of it.
+TEST(UciFrontEnd, ClassicSearchSaysItShowsOneLine) {
+    const std::string notice = "info string MultiPV 3 applies to the strong search; the classic search shows one line";
+    for (const char* search : {"Classic", "Strong"}) {
+        UciBench b;
+        b.line(std::string("setoption name Search value ") + search);
+        b.line("setoption name MultiPV value 3");
+        b.line("position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        b.line("go depth 4");
+        b.line("go depth 3");
+        const auto& out = b.console.output;
+        const bool classic = std::string(search) == "Classic";
+        EXPECT_EQ(std::count(out.begin(), out.end(), notice), classic ? 2 : 0) << search;
+        int ranked = 0, infos = 0;
+        for (const std::string& line : out) {
+            if (line.rfind("info depth ", 0) != 0) continue;
+            ++infos;
+            if (line.find(" multipv ") != std::string::npos) ++ranked;
+        }
+        EXPECT_GT(infos, 0) << search;
+        EXPECT_EQ(ranked, classic ? 0 : infos) << search;
+        EXPECT_EQ(b.parts->settings.MultiPV, 3);
+    }
 }
 
 }  // namespace

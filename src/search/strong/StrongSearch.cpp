@@ -24,6 +24,7 @@ struct StrongSearch::Helper final : WorkerHost {
     }
     bool StopNow() override { return stop_.load(std::memory_order_relaxed); }
     void RootChanged() override {}
+    void LinesComplete(int) override {}
     // Deepens until told to stop: the odd helpers a ply ahead of the even.
     void Run() {
         for (int depth = 1 + index_ % 2; depth <= MaxIterationDepth && !StopNow(); ++depth) worker.RunIteration(depth);
@@ -151,7 +152,7 @@ void StrongSearch::RunSlice() {
         rootCopied_ = true;
         StartHelpers();
     }
-    iterationComplete_ = main_.RunIteration(depth_);
+    iterationComplete_ = main_.RunIteration(depth_, options_.MultiPV);
 }
 
 TurnSummary StrongSearch::Summary() const {
@@ -227,7 +228,20 @@ bool StrongSearch::StopNow() {
 void StrongSearch::RootChanged() {
     timer_.Measure();
     if (reporter_ == nullptr) return;
-    const RootResult& root = main_.Root();
+    // Of several lines, the first changes on the way.
+    Report(main_.Root(), main_.BestMove(), main_.SeveralLines() ? 1 : 0);
+}
+
+void StrongSearch::LinesComplete(int count) {
+    timer_.Measure();
+    if (reporter_ == nullptr) return;
+    for (int k = 0; k < count; ++k) {
+        const RootResult& line = main_.Line(k);
+        Report(line, line.line[1], k + 1);
+    }
+}
+
+void StrongSearch::Report(const RootResult& root, const LineMove& best, int multiPV) {
     IterationRecord record;
     record.depth = static_cast<std::uint8_t>(root.depth);
     record.score = static_cast<std::int16_t>(root.score);
@@ -235,7 +249,8 @@ void StrongSearch::RootChanged() {
     record.failedLow = root.score <= root.windowLow;
     record.elapsed = timer_.Elapsed();
     record.nodes = Summary().nodes;
-    record.best = main_.BestMove();
+    record.best = best;
+    record.multiPV = multiPV;
     // The root line holds the best move at ply 1 and the moves after it.
     const int length = root.lineLength > 2 ? root.lineLength - 2 : 0;
     for (int k = 0; k < length && k < static_cast<int>(record.line.size()); ++k)

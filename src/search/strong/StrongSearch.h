@@ -11,6 +11,11 @@
 // with what the main worker will want next.  The main worker alone decides,
 // reports and keeps the clock; the helpers stop when its turn ends.
 //
+// With several root lines (the MultiPV option) the main worker searches
+// them all, and reports them best first after each complete iteration; the
+// helpers search for the best move alone, as they always do: they only fill
+// the table, and a line of theirs is never shown.
+//
 // It owns the network of the learned evaluation (the built-in one until
 // another file is loaded); every worker reads the same one.
 #pragma once
@@ -103,6 +108,10 @@ private:
 
     bool StopNow() override;
     void RootChanged() override;
+    void LinesComplete(int count) override;
+    // One line of the main worker's: its root move 'best', with its rank
+    // among several lines (0 when there is one).
+    void Report(const RootResult& root, const LineMove& best, int multiPV);
     // The end of a complete iteration: the stop rules, then the next depth.
     void EndIteration(const TimeControl& time);
 

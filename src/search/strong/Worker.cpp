@@ -91,6 +91,9 @@ void Worker::StartTurn(const Position& game, int staticRootScore) {
     lastScore_ = staticRootScore;
     root_ = RootResult{};
     root_.score = staticRootScore;
+    severalLines_ = false;
+    lineCount_ = 1;
+    linesKnown_ = 0;
     reported_ = Reported{};
     history_.StartTurn();
     ResetCounts();
@@ -596,14 +599,14 @@ void Worker::SetUpRoot() {
     pos.BottomKingSquare[2] = pos.BottomKingSquare[1];
 }
 
-int Worker::SearchRoot(int alpha, int beta, int depth) {
+int Worker::SearchRoot(int alpha, int beta, int depth, int first, RootResult& result) {
     Position& pos = pos_;
     const int last = pos.LastMoveIndex[1];
     const bool inCheck = pos.TopInCheck[1] != 0;
     int best = -InfiniteScore;
     lineLength_[1] = 1;
     SavePosition(pos, 1);
-    for (int i = 0; i <= last; ++i) {
+    for (int i = first; i <= last; ++i) {
         rootMovesLeft_ = last + 1 - i;
         const int from = pos.Moves.from(i, 1), to = pos.Moves.to(i, 1);
         const std::uint8_t promotion = pos.Moves.promotion(i, 1);
@@ -616,7 +619,7 @@ int Worker::SearchRoot(int alpha, int beta, int depth) {
         } else {
             if (!ArriveAfterMove<Side::Top>(1, i, inCheck)) continue;
             const int newDepth = depth - 1 + (pos.BottomInCheck[2] != 0 && On(CheckExtension) ? 1 : 0);
-            if (i == 0) {
+            if (i == first) {
                 score = -Search<Side::Bottom>(-beta, -alpha, newDepth, 2, true, true);
             } else {
                 score = -Search<Side::Bottom>(-alpha - 1, -alpha, newDepth, 2, false, true);
@@ -629,13 +632,14 @@ int Worker::SearchRoot(int alpha, int beta, int depth) {
         if (score > best) {
             best = score;
             if (score > alpha) {
-                root_.bestSlot = i;
-                root_.score = score;
+                result.bestSlot = i;
+                result.score = score;
                 CopyLine(1, LineMove{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), promotion});
-                root_.line = line_[1];
-                root_.lineLength = lineLength_[1];
-                // A change of mind within a deep iteration is news.
-                if (i > 0 && depth >= ReportMinDepth && score < beta) Report();
+                result.line = line_[1];
+                result.lineLength = lineLength_[1];
+                // A change of mind within a deep iteration is news (of the
+                // first line only).
+                if (first == 0 && i > 0 && depth >= ReportMinDepth && score < beta) Report();
                 alpha = score;
                 if (score >= beta) break;
             }
@@ -646,7 +650,88 @@ int Worker::SearchRoot(int alpha, int beta, int depth) {
     return best;
 }
 
-bool Worker::RunIteration(int depth) {
+bool Worker::SearchLine(int depth, int first, int guess, RootResult& result) {
+    Position& pos = pos_;
+    // Only the first line's failures are reported as they happen.
+    const bool reports = first == 0 && depth >= ReportMinDepth;
+    int delta = AspirationDelta;
+    int alpha = -RootBound, beta = RootBound;
+    if (On(Aspiration) && depth >= AspirationMinDepth && std::abs(guess) < MateScoreBound) {
+        alpha = std::max(guess - delta, -static_cast<int>(RootBound));
+        beta = std::min(guess + delta, static_cast<int>(RootBound));
+    }
+    for (;;) {
+        result.windowLow = alpha;
+        result.windowHigh = beta;
+        const int score = SearchRoot(alpha, beta, depth, first, result);
+        if (aborted_) return false;
+        if (score <= alpha && alpha > -RootBound) {
+            // Failed low: the best move is in doubt.
+            result.score = score;
+            result.failure = WindowFailure::Low;
+            if (reports) Report();
+            beta = (alpha + beta) / 2;
+            alpha = std::max(score - delta, -static_cast<int>(RootBound));
+            delta += delta;
+            continue;
+        }
+        if (score >= beta && beta < RootBound) {
+            result.failure = WindowFailure::High;
+            if (reports) Report();
+            BringToFront(pos.Moves, 1, result.bestSlot, first);
+            result.bestSlot = first;
+            beta = std::min(score + delta, static_cast<int>(RootBound));
+            delta += delta;
+            continue;
+        }
+        result.score = score;
+        break;
+    }
+    result.failure = WindowFailure::None;
+    result.windowLow = result.score - 1;
+    result.windowHigh = result.score + 1;
+    return true;
+}
+
+bool Worker::RunLines(int depth) {
+    Position& pos = pos_;
+    const int count = lineCount_;
+    if (static_cast<int>(lines_.size()) < count) lines_.resize(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        // The first line is the root result itself; the others start with
+        // the first move they search, in case no move beats the window.
+        RootResult other;
+        RootResult& result = k == 0 ? root_ : other;
+        if (k > 0) {
+            other.depth = depth;
+            other.bestSlot = k;
+            other.line[1] = LineMove{pos.Moves.from(k, 1), pos.Moves.to(k, 1), pos.Moves.promotion(k, 1)};
+            other.lineLength = 2;
+        }
+        const int guess = k > 0 && k < linesKnown_ ? lines_[static_cast<std::size_t>(k)].score : lastScore_;
+        if (!SearchLine(depth, k, guess, result)) return false;
+        BringToFront(pos.Moves, 1, result.bestSlot, k);
+        result.bestSlot = k;
+        lines_[static_cast<std::size_t>(k)] = result;
+    }
+    // Best first: a later line may score above an earlier one (the search
+    // is not exact), and then goes before it.  Equal scores keep their
+    // order; the root list follows the lines.
+    for (int k = 1; k < count; ++k)
+        for (int j = k; j > 0 && lines_[static_cast<std::size_t>(j - 1)].score < lines_[static_cast<std::size_t>(j)].score;
+             --j) {
+            std::swap(lines_[static_cast<std::size_t>(j - 1)], lines_[static_cast<std::size_t>(j)]);
+            SwapListMoves(pos.Moves, 1, j - 1, j);
+        }
+    for (int k = 0; k < count; ++k) lines_[static_cast<std::size_t>(k)].bestSlot = k;
+    root_ = lines_[0];
+    lastScore_ = root_.score;
+    linesKnown_ = count;
+    host_.LinesComplete(count);
+    return true;
+}
+
+bool Worker::RunIteration(int depth, int lines) {
     Position& pos = pos_;
     aborted_ = false;
     pollMask_ = options_.SpeedLimitMode != SpeedLimitOff ? LimitedSpeedPollMask : PollMask;
@@ -658,44 +743,14 @@ bool Worker::RunIteration(int depth) {
     staticEval_[1] = pos.TopInCheck[1] != 0 ? -InfiniteScore : useNetwork_ ? StaticEval<Side::Top>(1) : staticRootScore_;
     playedPiece_[0] = Empty;
     root_.depth = depth;
+    // Asked for several lines, the search reports them as such even where
+    // the root has fewer moves, or one.
+    severalLines_ = lines > 1;
+    lineCount_ = std::clamp(lines, 1, std::max(1, RootMoveCount()));
+    if (severalLines_) return RunLines(depth);
 
-    int delta = AspirationDelta;
-    int alpha = -RootBound, beta = RootBound;
-    if (On(Aspiration) && depth >= AspirationMinDepth && std::abs(lastScore_) < MateScoreBound) {
-        alpha = std::max(lastScore_ - delta, -static_cast<int>(RootBound));
-        beta = std::min(lastScore_ + delta, static_cast<int>(RootBound));
-    }
-    for (;;) {
-        root_.windowLow = alpha;
-        root_.windowHigh = beta;
-        const int score = SearchRoot(alpha, beta, depth);
-        if (aborted_) return false;
-        if (score <= alpha && alpha > -RootBound) {
-            // Failed low: the best move is in doubt.
-            root_.score = score;
-            root_.failure = WindowFailure::Low;
-            if (depth >= ReportMinDepth) Report();
-            beta = (alpha + beta) / 2;
-            alpha = std::max(score - delta, -static_cast<int>(RootBound));
-            delta += delta;
-            continue;
-        }
-        if (score >= beta && beta < RootBound) {
-            root_.failure = WindowFailure::High;
-            if (depth >= ReportMinDepth) Report();
-            BringToFront(pos.Moves, 1, root_.bestSlot);
-            root_.bestSlot = 0;
-            beta = std::min(score + delta, static_cast<int>(RootBound));
-            delta += delta;
-            continue;
-        }
-        root_.score = score;
-        break;
-    }
+    if (!SearchLine(depth, 0, lastScore_, root_)) return false;
     lastScore_ = root_.score;
-    root_.failure = WindowFailure::None;
-    root_.windowLow = root_.score - 1;
-    root_.windowHigh = root_.score + 1;
     const LineMove best = BestMove();
     if (!(reported_.depth == depth && reported_.score == root_.score && reported_.best == MovePair{best.from, best.to} &&
           reported_.exact))

@@ -13,6 +13,10 @@
 //   - a quiescence search of captures that do not lose material by static
 //     exchange, with delta pruning, of every evasion when in check, and at
 //     its first ply of the moves that give check.
+// With several root lines (MultiPV) the iteration searches them one after
+// another: line k is the best of the root moves from slot k on, each with
+// its own aspiration window around its score of the last iteration; at the
+// end the lines are ordered best first.
 // The worker owns its position (a copy of the game's, taken at the start of
 // a turn), its ply arrays and its history; it shares the transposition
 // table with the other workers and the network (read only) with them all.
@@ -25,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "eval/EvalState.h"
 #include "eval/network/AccumulatorStack.h"
@@ -48,7 +53,8 @@ inline constexpr int DeepestPly = 56;
 enum class WindowFailure : std::uint8_t { None, Low, High };
 
 // Where the root stands: the score and best move of the iteration so far,
-// the window it was searched with, and the line after the best move.
+// the window it was searched with, and the line after the best move.  With
+// several root lines each has one of these.
 struct RootResult {
     int depth = 0;
     int score = 0;         // the top side's view
@@ -69,6 +75,9 @@ public:
     virtual bool StopNow() = 0;
     // The root result changed in a way worth reporting.
     virtual void RootChanged() = 0;
+    // With several root lines: the iteration is complete, and its 'count'
+    // lines (Worker::Line) stand best first.
+    virtual void LinesComplete(int count) = 0;
 };
 
 class Worker {
@@ -87,15 +96,25 @@ public:
     // The node counts start again.
     void ResetCounts();
 
-    // Searches iteration 'depth' from the root list.  True when it is
-    // complete (the best move then stands first in the list); false when the
-    // host stopped it, with the best move found so far kept.
-    bool RunIteration(int depth);
+    // Searches iteration 'depth' from the root list, for the best 'lines'
+    // root moves (as many as there are, at most).  True when it is complete
+    // (the best moves then stand first in the list, in their order); false
+    // when the host stopped it, with the best move found so far kept.  The
+    // host hears of the lines only when the iteration is complete; of the
+    // first line's changes on the way, as with a single line.
+    bool RunIteration(int depth, int lines = 1);
 
     const RootResult& Root() const { return root_; }
     // The root moves the iteration under way has still to search, the one
     // being searched included.
     int RootMovesLeft() const { return rootMovesLeft_; }
+    // Whether the iteration under way was asked for several root lines, and
+    // how many it searches (no more than there are root moves); after a
+    // complete iteration of several lines, line 'rank' (0 the best; Line(0)
+    // is Root()).
+    bool SeveralLines() const { return severalLines_; }
+    int LineCount() const { return lineCount_; }
+    const RootResult& Line(int rank) const { return lines_[static_cast<std::size_t>(rank)]; }
     // The best root move found, with its promotion piece.
     LineMove BestMove() const;
     int RootMoveCount() const { return pos_.LastMoveIndex[1] == NoMoves ? 0 : pos_.LastMoveIndex[1] + 1; }
@@ -115,7 +134,14 @@ private:
     int Search(int alpha, int beta, int depth, int ply, bool pvNode, bool allowNull);
     template <Side S>
     int Quiesce(int alpha, int beta, int ply, bool checks);
-    int SearchRoot(int alpha, int beta, int depth);
+    // The root moves from slot 'first' on, searched within (alpha, beta);
+    // the best move found and its line go to 'result'.
+    int SearchRoot(int alpha, int beta, int depth, int first, RootResult& result);
+    // The same to an exact score, through aspiration windows around 'guess'.
+    // False when the host stopped the search.
+    bool SearchLine(int depth, int first, int guess, RootResult& result);
+    // An iteration of several root lines (RunIteration).
+    bool RunLines(int depth);
     void SetUpRoot();
 
     bool On(std::uint16_t feature) const { return (options_.StrongFeaturesOff & feature) == 0; }
@@ -188,6 +214,13 @@ private:
 
     RootResult root_;
     int rootMovesLeft_ = 0;
+    // With several root lines: how many there are this iteration, the lines
+    // of the last complete iteration (best first), and how many of those
+    // this turn has (their scores centre the next iteration's windows).
+    bool severalLines_ = false;
+    int lineCount_ = 1;
+    std::vector<RootResult> lines_;
+    int linesKnown_ = 0;
     // What the last report said, so that the end of an iteration does not
     // repeat it.
     struct Reported {
