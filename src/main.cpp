@@ -2,6 +2,7 @@
 // and wires them together.
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: tarvolen [--help | --version]\n"
+    "       tarvolen [--search classic|strong]\n"
     "\n"
     "Tarvolen 2.0, a chess engine.  Without options it starts at the console:\n"
     "type moves such as e2e4 and commands such as new, go, force, undo, remove,\n"
@@ -35,7 +37,55 @@ constexpr std::string_view Usage =
     "the log Tarvolen.log is written in the working folder.\n"
     "\n"
     "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "  --search classic|strong\n"
+    "             think with that search: the classic one (the default) or the\n"
+    "             strong one, as \"sea 1\" in TConfig.txt does; the choice holds\n"
+    "             whatever TConfig.txt says\n";
+
+// What the command line asks for.
+struct CommandLine {
+    enum class Action { Play, Help, Version, Error };
+    Action action = Action::Play;
+    std::optional<tarvolen::SearchKind> search;  // none: as TConfig.txt says
+    std::string error;                           // for Action::Error
+};
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+    CommandLine line;
+    auto fail = [&line](std::string message) {
+        line.action = CommandLine::Action::Error;
+        line.error = std::move(message);
+        return line;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (option == "--version") {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        std::string_view value;
+        if (option == "--search") {
+            if (i + 1 == argc) return fail("option '--search' needs a value: classic or strong");
+            value = argv[++i];
+        } else if (option.starts_with("--search=")) {
+            value = option.substr(9);
+        } else {
+            return fail("unknown option '" + std::string(option) + "'");
+        }
+        if (value == "classic")
+            line.search = tarvolen::SearchKind::Classic;
+        else if (value == "strong")
+            line.search = tarvolen::SearchKind::Strong;
+        else
+            return fail("unknown search '" + std::string(value) + "' (classic or strong)");
+    }
+    return line;
+}
 
 // Where the program looks for its configuration and book when the working
 // folder has none: beside the program, in the data folder of an installation
@@ -60,19 +110,20 @@ std::vector<std::string> DataFolders() {
 
 int main(int argc, char** argv) {
     using namespace tarvolen;
-    if (argc > 1) {
-        const std::string_view option = argv[1];
-        if (option == "--help" || option == "-h") {
-            std::fwrite(Usage.data(), 1, Usage.size(), stdout);
-            return 0;
-        }
-        if (option == "--version") {
-            std::puts("Tarvolen 2.0");
-            return 0;
-        }
-        std::fprintf(stderr, "tarvolen: unknown option '%s'\n", argv[1]);
+    const CommandLine commandLine = ReadCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::puts("Tarvolen 2.0");
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "tarvolen: %s\n", commandLine.error.c_str());
         std::fwrite(Usage.data(), 1, Usage.size(), stderr);
         return 2;
+    case CommandLine::Action::Play:
+        break;
     }
     // xboard sends SIGINT after moves to engines that do not declare otherwise;
     // a closed GUI pipe must end the engine through end of input, not a signal.
@@ -92,6 +143,7 @@ int main(int argc, char** argv) {
     SearchDriver driver(game.position(), hash, eval, settings, clock, random);
     Engine engine(random, TextFiles(".", DataFolders()), EngineParts{settings, game, hash, eval, driver});
     XboardFrontEnd xboard(console, clock, engine);
+    xboard.commandLineSearch = commandLine.search;
     const int status = xboard.Run();
     if (!xboard.front.UciRequested) return status;
     // "uci" was read: the UCI front end goes on with the same engine.

@@ -186,6 +186,19 @@ void XboardFrontEnd::ApplyConfigurationLine(const ShortText& line) {
     if (HasKey(line, "vid")) out.line(line.view());
 }
 
+void XboardFrontEnd::ApplyCommandLineSearch() {
+    // Only a change is announced: a choice the file already made was
+    // announced with its line.
+    if (!commandLineSearch || *commandLineSearch == settings.Search) return;
+    if (*commandLineSearch == SearchKind::Strong) {
+        core.SetOption("Search", "Strong");
+        out.line("Settings changed: Strong search is turned on.");
+    } else {
+        core.SetOption("Search", "Classic");
+        out.line("Settings changed: Classic search is turned on.");
+    }
+}
+
 bool XboardFrontEnd::PrepareTables() {
     if (settings.HashEntries == 0) {
         out.line("Hashtable size unknown (or no line with \"ht X\" (with X in MB) in config file)");

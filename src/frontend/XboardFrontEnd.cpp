@@ -36,6 +36,7 @@ bool XboardFrontEnd::StartUp() {
     out.line("");
     driver.StartTurnClock();
     ReadConfiguration();
+    ApplyCommandLineSearch();
     if (!PrepareTables()) return false;
     front.ConsoleMode = 1;
     front.ForceMode = 0;

@@ -99,6 +99,9 @@ public:
     SearchDriver& driver;
 
     FrontEndState front;
+    // The search the command line chose (--search): applied at start-up
+    // after the configuration file, so that it holds whatever the file says.
+    std::optional<SearchKind> commandLineSearch;
     TimeControl time;
     ThinkingState thinking;
     Output out;
@@ -106,6 +109,7 @@ public:
 private:
     void ReadConfiguration();
     void ApplyConfigurationLine(const ShortText& line);
+    void ApplyCommandLineSearch();
     bool PrepareTables();  // hash-size messages and allocation
     void CheckBookFile();
 

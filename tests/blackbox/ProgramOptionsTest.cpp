@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -55,6 +56,31 @@ TEST(ProgramOptions, HelpVersionAndUnknownOptions) {
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err.rfind("tarvolen: unknown option '--fast'\nUsage: tarvolen", 0), 0u);
+}
+
+TEST(ProgramOptions, SearchIsClassicOrStrong) {
+    TempDir dir;
+    const ProgramRun help = RunProgram(dir, "--help", "");
+    EXPECT_NE(help.out.find("\n       tarvolen [--search classic|strong]\n"), std::string::npos);
+    EXPECT_NE(help.out.find("\n  --search classic|strong\n"), std::string::npos);
+    // A value it does not know is refused before anything starts.
+    struct Case {
+        std::string arguments, message;
+    };
+    const std::vector<Case> cases{
+        {"--search fast", "tarvolen: unknown search 'fast' (classic or strong)"},
+        {"--search Strong", "tarvolen: unknown search 'Strong' (classic or strong)"},
+        {"--search=", "tarvolen: unknown search '' (classic or strong)"},
+        {"--search", "tarvolen: option '--search' needs a value: classic or strong"},
+        {"--search strong --fast", "tarvolen: unknown option '--fast'"},
+        {"strong", "tarvolen: unknown option 'strong'"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = RunProgram(dir, c.arguments, "quit\n");
+        EXPECT_EQ(r.exitCode, 2) << c.arguments;
+        EXPECT_EQ(r.out, "") << c.arguments;
+        EXPECT_EQ(r.err.rfind(c.message + "\nUsage: tarvolen [--help | --version]\n", 0), 0u) << r.err;
+    }
 }
 
 TEST(ProgramOptions, BookBesideTheProgramServesAnyWorkingFolder) {

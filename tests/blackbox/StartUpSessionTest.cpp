@@ -62,6 +62,49 @@ TEST(StartUpSession, StartUpTextsNeverSayNotFound) {
     }
 }
 
+TEST(StartUpSession, CommandLineSearchHoldsWhateverTheConfigurationSays) {
+    const std::vector<std::string> plain = PlainStartUpLines();
+    // plain[2] to plain[5] are the configuration's and the tables' lines,
+    // plain[6] "Done".
+    const std::string noFile = plain[2], reading = "Reading settings from configuration-file (TConfig.txt)";
+    const std::string unknown = plain[3], switching = plain[4], preparing = plain[5];
+    const std::string strongOn = "Settings changed: Strong search is turned on.";
+    const std::string classicOn = "Settings changed: Classic search is turned on.";
+    struct Case {
+        std::string arguments, config;  // "-": no configuration file
+        std::vector<std::string> lines;  // from plain[2] up to "Done"
+        std::string search;              // the search it thinks with
+    };
+    const std::vector<Case> cases{
+        {"--search strong", "-", {noFile, strongOn, unknown, switching, preparing}, "Strong"},
+        {"--search=strong", "-", {noFile, strongOn, unknown, switching, preparing}, "Strong"},
+        {"--search classic", "-", {noFile, unknown, switching, preparing}, "Classic"},
+        {"--search strong --search classic", "-", {noFile, unknown, switching, preparing}, "Classic"},
+        // The file's choice is announced with its line, and only a change
+        // after it.
+        {"--search strong", "sea 1\nht 8\n", {reading, "sea 1  ", strongOn, "ht 8  ", preparing}, "Strong"},
+        {"--search classic", "sea 1\nht 8\n", {reading, "sea 1  ", strongOn, "ht 8  ", classicOn, preparing}, "Classic"},
+        {"--search strong", "sea 0\nht 8\n", {reading, "sea 0  ", "ht 8  ", strongOn, preparing}, "Strong"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.config != "-") dir.write("TConfig.txt", c.config);
+        const SessionResult r = RunSession(dir.str(), "quit\n", c.arguments);
+        std::vector<std::string> expected{plain[0], plain[1]};
+        expected = Concat(expected, c.lines);
+        expected.insert(expected.end(), plain.begin() + 6, plain.end());
+        EXPECT_EQ(r.lines, Concat(expected, ShutDownLines)) << c.arguments << " / " << c.config;
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.errors, "");
+        // The search that thinks, as UCI names it.
+        const SessionResult uci = RunSession(dir.str(), "uci\nquit\n", c.arguments);
+        EXPECT_EQ(std::count(uci.lines.begin(), uci.lines.end(),
+                             "option name Search type combo default " + c.search + " var Classic var Strong"),
+                  1)
+            << c.arguments << " / " << c.config;
+    }
+}
+
 TEST(StartUpSession, BookFilePresentIsAnnounced) {
     TempDir dir;
     dir.write("Tarvolen.bk", "");

@@ -34,7 +34,7 @@ std::string ReadAll(const std::string& path) {
 }
 }  // namespace
 
-SessionResult RunSession(const std::string& folder, const std::string& input) {
+SessionResult RunSession(const std::string& folder, const std::string& input, const std::string& arguments) {
     TempDir scratch;
     const std::string in = (scratch.path() / "stdin").string();
     const std::string out = (scratch.path() / "stdout").string();
@@ -43,7 +43,7 @@ SessionResult RunSession(const std::string& folder, const std::string& input) {
         std::ofstream file(in, std::ios::binary);
         file << input;
     }
-    const std::string command = "cd '" + folder + "' && '" TARVOLEN_BINARY "' <'" + in + "' >'" + out + "' 2>'" + err + "'";
+    const std::string command = "cd '" + folder + "' && '" TARVOLEN_BINARY "' " + arguments + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     SessionResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -14,8 +14,9 @@ struct SessionResult {
 };
 
 // 'input' is written to the program's standard input as it stands (line ends
-// included); 'folder' is its working folder.
-SessionResult RunSession(const std::string& folder, const std::string& input);
+// included); 'folder' is its working folder; 'arguments' its command line
+// (as the shell reads it).
+SessionResult RunSession(const std::string& folder, const std::string& input, const std::string& arguments = "");
 
 // The lines up to and including the greeting, as a plain start-up with no
 // configuration file and no book prints them.
