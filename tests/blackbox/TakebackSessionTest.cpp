@@ -143,3 +143,27 @@ TEST(TakebackSession, NothingToTakeBack) {
 
 }  // namespace
 }  // namespace tarvolen::testing
+
+namespace tarvolen::testing {
+namespace {
+
+int MovesAnnounced(const std::vector<std::string>& lines) {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("move ", 0) == 0; }));
+}
+
+// At the console, "undo" of the engine's own move leaves the engine waiting
+// (in force mode) instead of replying again at once; "go" lets it play.
+TEST(ConsoleTakeback, UndoOfTheEnginesMoveWaitsForTheUser) {
+    TempDir dir;
+    const SessionResult waits = RunSession(dir.str(), "sd 2\ne2e4\nundo\n");
+    EXPECT_EQ(MovesAnnounced(waits.lines), 1);
+    const SessionResult goes = RunSession(dir.str(), "sd 2\ne2e4\nundo\ngo\n");
+    EXPECT_EQ(MovesAnnounced(goes.lines), 2);
+    // "remove" leaves the user to move, as before.
+    const SessionResult removes = RunSession(dir.str(), "sd 2\ne2e4\nremove\nd2d4\n");
+    EXPECT_EQ(MovesAnnounced(removes.lines), 2);
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
