@@ -126,8 +126,6 @@ TimeControl TimeControlFor(const SearchLimits& limits) {
 // ---------------------------------------------------------------------------
 // Options
 
-namespace {
-// A whole number of at most twelve characters, or nothing.
 std::optional<std::int64_t> WholeNumber(std::string_view word) {
     if (word.empty() || word.size() > 12) return std::nullopt;
     std::size_t i = word[0] == '-' ? 1 : 0;
@@ -140,6 +138,7 @@ std::optional<std::int64_t> WholeNumber(std::string_view word) {
     return word[0] == '-' ? -value : value;
 }
 
+namespace {
 std::string ChoicesText(const OptionRow& row) {
     std::string text;
     int count = 0;

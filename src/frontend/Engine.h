@@ -69,6 +69,9 @@ struct SearchLimits {
     bool Timed() const { return (clock || otherClock || moveTime) && !infinite; }
 };
 
+// A whole number (a sign allowed) of at most twelve characters, or nothing.
+std::optional<std::int64_t> WholeNumber(std::string_view word);
+
 // The time control of a search within those limits.
 TimeControl TimeControlFor(const SearchLimits& limits);
 

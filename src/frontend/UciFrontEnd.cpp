@@ -19,23 +19,6 @@ namespace tarvolen {
 
 namespace {
 
-// A whole non-negative number, or nothing.
-std::optional<std::int64_t> Number(std::string_view word) {
-    if (word.empty() || word.size() > 12) return std::nullopt;
-    std::int64_t value = 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (word[0] == '-') {
-        negative = true;
-        i = 1;
-        if (word.size() == 1) return std::nullopt;
-    }
-    for (; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') return std::nullopt;
-        value = value * 10 + (word[i] - '0');
-    }
-    return negative ? -value : value;
-}
 
 // Per mille of a sample of the primary region holding a searched result.
 int HashFull(const HashTable& hash) {
@@ -330,7 +313,7 @@ void UciFrontEnd::Go(std::string_view rest) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
         auto number = [&](std::optional<std::int64_t>& into) {
-            if (i + 1 < words.size()) into = Number(words[i + 1]);
+            if (i + 1 < words.size()) into = WholeNumber(words[i + 1]);
             if (!into) Say(std::string("ignored go parameter without a number: ").append(w));
             ++i;
         };

@@ -234,15 +234,19 @@ bool XboardFrontEnd::PonderPossible() const {
                           !front.ForceMode && !front.Analyzing && !(front.HintMove == "none"));
 }
 
+bool XboardFrontEnd::LineAfterEndlessStep() {
+    if (analysisOver_) return true;
+    // A search without a limit of time or depth.
+    TimeControl endless;
+    endless.MoveTimeTarget = UnlimitedMoveTime;
+    if (core.Step(endless, 0)) analysisOver_ = true;
+    ReadWaitingLines();
+    return !front.Inbox.empty() || inputEnd_ || analysisOver_;
+}
+
 void XboardFrontEnd::PonderPass() {
     if (!pondering_ && !StartPonder()) return;
-    if (!analysisOver_) {
-        TimeControl endless;
-        endless.MoveTimeTarget = UnlimitedMoveTime;
-        if (core.Step(endless, 0)) analysisOver_ = true;
-        ReadWaitingLines();
-        if (front.Inbox.empty() && !inputEnd_ && !analysisOver_) return;
-    }
+    if (!LineAfterEndlessStep()) return;
     // The ponder ends with the next line, unless the line leaves the game
     // and the search as they are.
     if (!ReadInputLine()) {
@@ -323,14 +327,7 @@ void XboardFrontEnd::EndPonder(const ShortText& line) {
 
 void XboardFrontEnd::AnalysisPass() {
     if (!analysisStarted_) StartAnalysis();
-    if (!analysisOver_) {
-        // A search without a limit of time or depth.
-        TimeControl endless;
-        endless.MoveTimeTarget = UnlimitedMoveTime;
-        if (core.Step(endless, 0)) analysisOver_ = true;
-        ReadWaitingLines();
-        if (front.Inbox.empty() && !inputEnd_ && !analysisOver_) return;
-    }
+    if (!LineAfterEndlessStep()) return;
     // A line waits, or the search is over and waits for one.
     if (!ReadInputLine()) {
         AbandonTurn();

@@ -141,6 +141,9 @@ private:
     void PrintAnalysisStatus();
     // A turn ended without a move.
     void AbandonTurn();
+    // One slice of an analysis or ponder (none once it ended by itself);
+    // true when a line waits or the search waits for one.
+    bool LineAfterEndlessStep();
 
     // Pondering ("hard", the strong search in xboard mode): after its move
     // the engine plays the reply it expects on the game, unannounced, and
