@@ -255,7 +255,8 @@ def write_tiny_data(path, rng, np, training_data, count_games=40, per_game=20):
                     board[int(square)] = int(man)
                     balance += values[man % 6] * (1 if man < 6 else -1)
             score = balance if game_sides[i] == 0 else -balance
-            records.append(training_data.Record(board, int(game_sides[i]), 0, training_data.NO_SQUARE, 0,
+            castling = training_data.WHITE_KING_SIDE if i % 3 == 0 else 0   # a few with a right, for --flip
+            records.append(training_data.Record(board, int(game_sides[i]), castling, training_data.NO_SQUARE, 0,
                                                 int(np.sign(balance)), int(np.clip(score, -3000, 3000)), 10 + i))
         games.append(training_data.Game(g, records[0].result, 6, records))
     with open(path, "wb") as f:
@@ -318,6 +319,26 @@ def test_torch():
                                  capture_output=True, text=True)
         check(checked.returncode == 0 and "tiny.tvd (800 positions)" in checked.stdout and "2 epochs" in checked.stdout
               and "seed 4" in checked.stdout, f"the exported file's description: {checked.stdout} {checked.stderr}")
+
+        # --flip: the training positions without castling rights also learnt
+        # mirrored a-h; the mirror's features are those of the mirrored board.
+        plain = train.DataSet([data_path], 4, 0.2, 0.75)
+        flipped = train.DataSet([data_path], 4, 0.2, 0.75, flip=True)
+        no_rights = np.array([i % 3 != 0 for _ in range(40) for i in range(20)])
+        expected = int(np.count_nonzero(no_rights[plain.train_rows]))
+        check(flipped.flipped == expected and 0 < expected < len(plain.train_rows)
+              and len(flipped.train_rows) == len(plain.train_rows) + expected
+              and np.array_equal(flipped.valid_rows, plain.valid_rows),
+              f"--flip adds the {expected} training positions without castling rights, validation unchanged")
+        added = flipped.train_rows[len(plain.train_rows):]
+        source = plain.train_rows[no_rights[plain.train_rows]]
+        check(np.array_equal(flipped.target[added], plain.target[source]), "--flip: the mirrored positions keep their targets")
+        men, squares, sides = random_positions(rng, np, 200)
+        stm, other = tvnn.side_features(men, squares, sides)
+        mirrored_squares = np.where(men < 12, squares ^ 7, squares).astype(np.uint8)
+        stm_m, other_m = tvnn.side_features(men, mirrored_squares, sides)
+        check(np.array_equal(train.flip_files(stm), stm_m) and np.array_equal(train.flip_files(other), other_m),
+              "flip_files gives the features of the board mirrored a-h")
     return report("--torch")
 
 

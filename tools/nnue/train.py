@@ -80,7 +80,8 @@ def split_mask(seed: int, file_index: np.ndarray, game: np.ndarray, share: float
 class DataSet:
     """Features, targets and the split of one or more data files."""
 
-    def __init__(self, paths, seed: int, validation: float, lam: float, limit: int = 0, quiet: bool = False):
+    def __init__(self, paths, seed: int, validation: float, lam: float, limit: int = 0, quiet: bool = False,
+                 flip: bool = False):
         parts = []
         self.files = []
         for f, path in enumerate(paths):
@@ -96,10 +97,11 @@ class DataSet:
         score = np.concatenate([a.score for _, a in parts]).astype(np.float64)
         result = np.concatenate([a.result for _, a in parts]).astype(np.float64)
         game = np.concatenate([a.game for _, a in parts])
+        castling = np.concatenate([a.castling for _, a in parts])
         file_index = np.concatenate([np.full(len(a), f, dtype=np.uint32) for f, a in parts])
         if limit:
-            men, squares, side, score, result, game, file_index = (
-                x[:limit] for x in (men, squares, side, score, result, game, file_index))
+            men, squares, side, score, result, game, file_index, castling = (
+                x[:limit] for x in (men, squares, side, score, result, game, file_index, castling))
         self.count = len(score)
         self.stm, self.other = tvnn.side_features(men, squares, side)
         result_stm = np.where(side == 0, result, -result)        # the file's result is White's view
@@ -108,6 +110,25 @@ class DataSet:
         self.validation = split_mask(seed, file_index, game, validation)
         self.train_rows = np.nonzero(~self.validation)[0]
         self.valid_rows = np.nonzero(self.validation)[0]
+        self.flipped = 0
+        if flip:
+            # Without castling rights a position and its mirror image from
+            # the a-file to the h-file are worth the same: the training
+            # positions without them are learnt both ways (the validation
+            # positions stay as they are).
+            rows = self.train_rows[castling[self.train_rows] == 0]
+            self.flipped = len(rows)
+            self.stm = np.concatenate([self.stm, flip_files(self.stm[rows])])
+            self.other = np.concatenate([self.other, flip_files(self.other[rows])])
+            self.target = np.concatenate([self.target, self.target[rows]])
+            self.train_rows = np.concatenate([self.train_rows, np.arange(self.count, self.count + len(rows))])
+
+
+def flip_files(features: np.ndarray) -> np.ndarray:
+    """Feature lists of the same positions mirrored from the a-file to the
+    h-file (square s to s ^ 7 in either perspective), padding kept."""
+    f = features.astype(np.int32)
+    return np.where(f >= 0, (f & ~63) | ((f & 63) ^ 7), f).astype(features.dtype)
 
 
 # ---------------------------------------------------------------------------
@@ -207,8 +228,9 @@ def describe(args, data: DataSet, epochs_done: int, history) -> str:
     files = ", ".join(f"{path} ({count} positions)" for path, count in data.files)
     last = history[-1] if history else {}
     text = (f"Tarvolen network. Data: {files}; used {data.count} positions "
-            f"({len(data.train_rows)} training, {len(data.valid_rows)} validation by games, share "
-            f"{args.validation}). Training: tools/nnue/train.py at commit {git_commit()}, {epochs_done} epochs, "
+            f"({len(data.train_rows) - data.flipped} training, {len(data.valid_rows)} validation by games, share "
+            f"{args.validation}{'; training positions without castling rights also mirrored a-h' if data.flipped else ''}"
+            f"). Training: tools/nnue/train.py at commit {git_commit()}, {epochs_done} epochs, "
             f"seed {args.seed}, lambda {args.lam}, Adam, batch {args.batch_size}, lr {args.lr} x {args.lr_decay} "
             f"per epoch. Final loss: training {last.get('train', float('nan')):.6f}, "
             f"validation {last.get('valid', float('nan')):.6f}.")
@@ -226,17 +248,18 @@ def train(args) -> int:
     torch.set_num_threads(args.threads)
     os.makedirs(args.out, exist_ok=True)
     started = time.time()
-    data = DataSet(args.data, args.seed, args.validation, args.lam, args.limit)
-    print(f"data: {data.count} positions ({len(data.train_rows)} training, {len(data.valid_rows)} validation) "
-          f"read in {time.time() - started:.1f} s", flush=True)
+    data = DataSet(args.data, args.seed, args.validation, args.lam, args.limit, flip=args.flip)
+    print(f"data: {data.count} positions ({len(data.train_rows) - data.flipped} training"
+          + (f" and {data.flipped} of them mirrored a-h" if args.flip else "")
+          + f", {len(data.valid_rows)} validation) read in {time.time() - started:.1f} s", flush=True)
     model = make_model(torch, args.seed, args.init_bias, args.init_w1, args.init_w2)
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     checkpoint_path = os.path.join(args.out, "checkpoint.pt")
     first_epoch, history = 0, []
     if args.resume:
         state = torch.load(checkpoint_path)
-        for key in ("data", "seed", "lam", "validation", "limit", "batch_size", "lr", "lr_decay"):
-            if state["args"][key] != getattr(args, key):
+        for key in ("data", "seed", "lam", "validation", "limit", "batch_size", "lr", "lr_decay", "flip"):
+            if state["args"].get(key, False if key == "flip" else None) != getattr(args, key):
                 print(f"train.py: --resume with {key} = {getattr(args, key)!r}, the checkpoint has "
                       f"{state['args'][key]!r}", file=sys.stderr)
                 return 2
@@ -330,6 +353,8 @@ def main(argv) -> int:
     parser.add_argument("--threads", type=int, default=1)
     parser.add_argument("--limit", type=int, default=0, help="use only the first N positions (0 all)")
     parser.add_argument("--resume", action="store_true", help="continue from OUT/checkpoint.pt")
+    parser.add_argument("--flip", action="store_true",
+                        help="also train on the a-h mirror of each training position without castling rights")
     parser.add_argument("--calibration", type=int, default=20000,
                         help="training positions on which the output layer's rounding is fitted (0: plain rounding)")
     parser.add_argument("--init-bias", type=float, default=0.2, help="initial feature-transformer bias")
