@@ -158,11 +158,14 @@ void XboardFrontEnd::ApplyConfigurationLine(const ShortText& line) {
         }
     }
     if (HasKey(line, "nnu")) {
-        // The strong search's evaluation: 1 the learned network.
+        // The strong search's evaluation: 1 the learned network (the
+        // default), 0 the classic evaluation.
         out.line(line.view());
         if (value == '1') {
             core.SetOption("Evaluation", "Network");
             out.line("Settings changed: Strong search evaluates with the network.");
+        } else if (value == '0') {
+            core.SetOption("Evaluation", "Classic");
         }
     }
     if (HasKey(line, "nnf")) {

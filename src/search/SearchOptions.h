@@ -52,7 +52,7 @@ struct SearchOptions : EvalOptions {
     std::int16_t SpeedLimit = UnlimitedSpeed; // node returns between checkpoints
     SearchKind Search = SearchKind::Classic;
     std::uint16_t StrongFeaturesOff = strong::DefaultOff;  // strong:: bits of the parts switched off
-    StrongEval StrongEvaluation = StrongEval::Classic;
+    StrongEval StrongEvaluation = StrongEval::Network;
     // The strong search's root lines per iteration, 1 to MaxMultiPV: the
     // best moves searched one after another, each with its score and line.
     // The classic search reports one line whatever this says.

@@ -134,5 +134,28 @@ TEST(NetworkSession, ConfigurationKeysChooseTheNetworkAndItsFile) {
     EXPECT_TRUE(Has(uci.lines, "option name EvalFile type string default mine.tvnn"));
 }
 
+// The network is the strong search's default evaluation; "nnu 0" chooses the
+// classic one without a word (like the other keys' 0), "nnu 1" says so.
+TEST(NetworkSession, TheNetworkIsTheDefaultAndNnuChooses) {
+    struct Case {
+        const char* config;
+        const char* optionLine;
+        bool saysNetwork;
+    };
+    const Case cases[] = {
+        {"", "option name Evaluation type combo default Network var Classic var Network", false},
+        {"nnu 0\n", "option name Evaluation type combo default Classic var Classic var Network", false},
+        {"nnu 1\n", "option name Evaluation type combo default Network var Classic var Network", true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("TConfig.txt", std::string("ht 8\n") + c.config);
+        const SessionResult r = RunSession(dir.str(), "uci\nquit\n");
+        EXPECT_EQ(r.exitCode, 0) << c.config;
+        EXPECT_TRUE(Has(r.lines, c.optionLine)) << c.config;
+        EXPECT_EQ(Has(r.lines, "Settings changed: Strong search evaluates with the network."), c.saysNetwork) << c.config;
+    }
+}
+
 }  // namespace
 }  // namespace tarvolen::testing

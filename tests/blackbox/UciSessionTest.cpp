@@ -48,7 +48,7 @@ const std::vector<std::string> Handshake{
     "option name Style type combo default Normal var Normal var Speculative var Very speculative",
     "option name Vary Moves type check default false",
     "option name Search type combo default Classic var Classic var Strong",
-    "option name Evaluation type combo default Classic var Classic var Network",
+    "option name Evaluation type combo default Network var Classic var Network",
     "option name EvalFile type string default built-in",
     "option name MultiPV type spin default 1 min 1 max 256",
     "uciok",

@@ -55,7 +55,7 @@ TEST(XboardStrongSession, TheFeatureLineOffersAnalysisAndTheSettings) {
                   "feature option=\"Clear Hash -button\"", "feature option=\"OwnBook -check 1\"",
                   "feature option=\"Style -combo *Normal /// Speculative /// Very speculative\"",
                   "feature option=\"Vary Moves -check 0\"",
-                  "feature option=\"Evaluation -combo *Classic /// Network\"",
+                  "feature option=\"Evaluation -combo Classic /// *Network\"",
                   "feature option=\"EvalFile -string built-in\"", "feature option=\"MultiPV -spin 1 1 256\"",
                   "feature done=1"}));
 }

@@ -54,7 +54,7 @@ TEST(EngineOptions, ValuesAreCheckedBeforeTheyAreSet) {
     EXPECT_FALSE(e.ownBook);
     EXPECT_EQ(e.settings.SpeculativeStyle, TripleStyle);
     EXPECT_EQ(e.settings.Search, SearchKind::Strong);
-    EXPECT_EQ(e.settings.StrongEvaluation, StrongEval::Classic);
+    EXPECT_EQ(e.settings.StrongEvaluation, StrongEval::Network);
 }
 
 // The lines a UCI GUI reads show the value the engine has now.
@@ -75,7 +75,7 @@ TEST(EngineOptions, UciLinesShowTheCurrentValues) {
         "option name Style type combo default Speculative var Normal var Speculative var Very speculative",
         "option name Vary Moves type check default false",
         "option name Search type combo default Classic var Classic var Strong",
-        "option name Evaluation type combo default Classic var Classic var Network",
+        "option name Evaluation type combo default Network var Classic var Network",
         "option name EvalFile type string default built-in",
         "option name MultiPV type spin default 1 min 1 max 256",
     };
