@@ -22,6 +22,10 @@ struct EvalOptions {
     std::uint8_t SpeculativeStyle = NormalStyle;  // 2 normal, 4 or 6: positional terms count double or triple
     std::uint8_t SpeedLimitMode = SpeedLimitOff;  // 0 off, 1..3 throttled search (3: reduced evaluation)
     bool VaryMoves = false;                       // add the game's random per-square bonus
+    // The strength limit's offset (EvalNoise.h): each position's score
+    // moves by up to this many centipawns either way, the same all game
+    // long.  0: none (the default, full strength, and every analysis).
+    std::int16_t EvalNoise = 0;
 };
 
 }  // namespace tarvolen

@@ -7,6 +7,7 @@
 
 #include "eval/Census.h"
 #include "eval/EvalTables.h"
+#include "eval/EvalNoise.h"
 #include "eval/EvalTerms.h"
 #include "eval/Mobility.h"
 #include "position/BoardScan.h"
@@ -163,10 +164,13 @@ void Scan(const Board& board, ScanRecord& record, std::int16_t& positional) {
 }
 
 // The final combination: material + positional x style, taken as 16 bits;
-// 0 is the draw score, so an exactly balanced position says -1 instead.
+// 0 is the draw score, so an exactly balanced position says -1 instead
+// (Combine).  The strength limit's offset goes onto the total before that.
+std::int16_t Total(std::int16_t material, std::int16_t positional, int style) {
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(material) + static_cast<std::int32_t>(positional) * style);
+}
 std::int16_t Combine(std::int16_t material, std::int16_t positional, int style) {
-    const auto total = static_cast<std::int16_t>(static_cast<std::int32_t>(material) +
-                                                 static_cast<std::int32_t>(positional) * style);
+    const std::int16_t total = Total(material, positional, style);
     return total == 0 ? static_cast<std::int16_t>(-1) : total;
 }
 
@@ -187,6 +191,17 @@ std::int16_t MaterialBalance(const Position& pos) {
     return material;
 }
 
+namespace {
+
+// A total (Total) with the position's offset of the strength limit, never
+// 0; kept out of the way of the evaluation without it.
+[[gnu::noinline, gnu::cold]] std::int16_t WithPositionNoise(std::int16_t total, const Position& pos,
+                                                           const EvalState& eval, int noise) {
+    return static_cast<std::int16_t>(WithNoise(total, TopNoiseOffset(pos, eval.NoiseSeed, noise)));
+}
+
+}  // namespace
+
 std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& settings) {
     const Board& board = pos.SearchBoard;
     const int style = settings.SpeculativeStyle;
@@ -201,9 +216,11 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     // Lazy exit: when material alone lies outside the window by more than
     // any positional score could make up, it decides.  With few men left the
     // endgame rules can move the score further, so the margin is wider.
-    const int margin = 75 * style + (men < 7 ? 375 : 140);
+    // The strength limit's offset can move the score as far again.
+    const int noise = settings.EvalNoise;
+    const int margin = 75 * style + (men < 7 ? 375 : 140) + noise;
     if (material - margin >= eval.LazyUpper || material + margin <= eval.LazyLower)
-        return Combine(material, 0, style);
+        return noise == 0 ? Combine(material, 0, style) : WithPositionNoise(Total(material, 0, style), pos, eval, noise);
 
     // The scan and the rule blocks.
     ScanRecord record;
@@ -236,8 +253,11 @@ std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& setting
     if (record.side[0].menCount + record.side[1].menCount < 11)
         EndgameRules(material, positional, style, record, pos.CurrentPly);
 
-    // Material plus the positional terms weighted by the style; never 0.
-    return Combine(material, positional, style);
+    // Material plus the positional terms weighted by the style; never 0.  The
+    // strength limit's offset last.
+    if (noise == 0) [[likely]]
+        return Combine(material, positional, style);
+    return WithPositionNoise(Total(material, positional, style), pos, eval, noise);
 }
 
 }  // namespace tarvolen

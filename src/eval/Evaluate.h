@@ -15,9 +15,11 @@ namespace tarvolen {
 
 // Material, piece placement, mobility, rooks, development, king safety, pawn
 // structure (through eval.Pawns), trading when ahead, the random variation and
-// the endgame rules, combined as material + positional x SpeculativeStyle.
-// Reads SearchBoard, Flipped and CurrentPly of pos, the lazy-exit window and
-// VaryBonus of eval; writes only the pawn table.
+// the endgame rules, combined as material + positional x SpeculativeStyle;
+// with the strength limit's EvalNoise the position's offset (EvalNoise.h)
+// is added last.  Reads SearchBoard, Flipped and CurrentPly of pos, the
+// lazy-exit window, VaryBonus and NoiseSeed of eval; writes only the pawn
+// table.
 std::int16_t Evaluate(Position& pos, EvalState& eval, const EvalOptions& settings);
 
 // Sum of the piece values on the 64 playing squares of SearchBoard.

@@ -1,8 +1,10 @@
 // The configuration file "TConfig.txt", read once at start-up, and the hash
 // table sizing that depends on it.
+#include <cctype>
 #include <string>
 
 #include "frontend/XboardFrontEnd.h"
+#include "search/Strength.h"
 
 namespace tarvolen {
 
@@ -144,6 +146,25 @@ void XboardFrontEnd::ApplyConfigurationLine(const ShortText& line) {
         while (pos < 10 && line.at(pos) >= '0' && line.at(pos) <= '9') threads = threads * 10 + DigitValue(line.at(pos++));
         if (pos > 5 && !NonBlank(line.at(pos)) && core.SetOption("Threads", std::to_string(threads)).ok())
             out.line(ShortText("Settings changed: Strong search threads: ").appendNumber(threads).view());
+    }
+    if (HasKey(line, "elo")) {
+        // The strength limit for people: the Elo it plays at; 0 full
+        // strength (UCI_LimitStrength and UCI_Elo).
+        out.line(line.view());
+        int elo = 0;
+        std::size_t pos = 5;
+        while (pos < 10 && line.at(pos) >= '0' && line.at(pos) <= '9') elo = elo * 10 + DigitValue(line.at(pos++));
+        if (pos > 5 && elo != 0 && !NonBlank(line.at(pos))) {
+            const OptionResult set = core.SetOption("UCI_Elo", std::to_string(elo));
+            if (set.ok()) {
+                std::string text = core.SetOption("UCI_LimitStrength", "true").message;
+                text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+                out.line("Settings changed: " + text + ".");
+            } else {
+                out.line("Strength limit refused: elo " + std::to_string(elo) + " (" + std::to_string(MinElo) + " to " +
+                         std::to_string(MaxElo) + "); full strength");
+            }
+        }
     }
     if (HasKey(line, "sfo")) {
         // A developer's setting: parts of the strong search switched off.

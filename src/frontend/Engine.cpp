@@ -78,10 +78,22 @@ std::optional<MovePair> Engine::BookMove() {
 // ---------------------------------------------------------------------------
 // A turn of thinking
 
-TurnStart Engine::BeginTurn(bool consultBook) {
+TurnStart Engine::BeginTurn(bool consultBook, TurnPurpose purpose, std::uint64_t nodes) {
+    const bool play = purpose == TurnPurpose::Play;
+    // The evaluation's offset belongs to play.  The tables keep static
+    // scores of one evaluation: a change between play and analysis (or of
+    // the strength) empties them.
+    const std::int16_t noise = play ? settings.StrengthNoise : std::int16_t{0};
+    if (noise != settings.EvalNoise) {
+        settings.EvalNoise = noise;
+        driver.ClearTables();
+    }
     driver.StartTurnClock();
     book.moveChosen = false;
     driver.StartTurn();
+    const std::uint64_t strengthNodes = play ? settings.StrengthNodes : 0;
+    driver.SetNodeLimit(nodes == 0 || strengthNodes == 0 ? std::max(nodes, strengthNodes)
+                                                          : std::min(nodes, strengthNodes));
     if (consultBook) {
         if (BookMove()) return TurnStart::BookMove;
         // Asked and silent: the book has nothing more for this game.

@@ -75,6 +75,11 @@ std::optional<std::int64_t> WholeNumber(std::string_view word);
 // The time control of a search within those limits.
 TimeControl TimeControlFor(const SearchLimits& limits);
 
+// What a turn of thinking is for.  A move to play (a ponder on the
+// opponent's time included) keeps to the strength limit, when it is on; an
+// analysis searches at full strength.
+enum class TurnPurpose : std::uint8_t { Play, Analysis };
+
 // How a turn of thinking begins.
 enum class TurnStart : std::uint8_t {
     BookMove,     // the book answers: the move is chosen, nothing to search
@@ -117,8 +122,11 @@ public:
     // --- a turn of thinking -------------------------------------------------
     // The start of a turn: the turn clock started, the book asked when
     // 'consultBook' (a miss closes it for the game), the root prepared when
-    // the book does not answer.
-    TurnStart BeginTurn(bool consultBook);
+    // the book does not answer.  The turn ends after 'nodes' nodes (0: no
+    // limit of the interface's), and a turn to play after the strength
+    // limit's nodes, whichever comes first; a turn to play evaluates with
+    // the strength limit's offset, an analysis without.
+    TurnStart BeginTurn(bool consultBook, TurnPurpose purpose = TurnPurpose::Play, std::uint64_t nodes = 0);
     // One slice of the search (none after a book move) and its checkpoint;
     // true when the turn is over.  'engineMoveCount' is the engine's moves
     // in the game, for a control of so many moves (0 when the moves to go

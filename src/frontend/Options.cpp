@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "frontend/Engine.h"
+#include "search/Strength.h"
 
 namespace tarvolen {
 
@@ -72,6 +73,24 @@ OptionResult SetEvalFile(Engine& e, const OptionValue& v) {
     const nnue::ReadResult read = e.driver.LoadStrongNetwork(path);
     if (!read.ok) return {Status::Refused, "refused EvalFile " + path + ": " + read.reason + "; the network stays"};
     return {Status::Done, "EvalFile " + path + " loaded: " + FirstLine(e.driver.StrongNetwork().description())};
+}
+
+// The strength limit on or off and its Elo: the figures they come to, a
+// new seed for the evaluation's offsets when the limit comes on, and what
+// it now means when it is on.
+OptionResult SetStrength(Engine& e, bool limit, std::int64_t elo) {
+    const bool wasOn = e.settings.LimitStrength;
+    e.settings.LimitStrength = limit;
+    e.settings.StrengthElo = static_cast<std::int16_t>(elo);
+    ApplyStrength(e.settings);
+    if (!limit) return {};
+    if (!wasOn) e.driver.DrawNoiseSeed();
+    const Strength strength = StrengthFor(e.settings.StrengthElo);
+    std::string text = "strength limited to " + std::to_string(strength.elo) + " Elo: " +
+                       std::to_string(strength.nodes) + " nodes a move, ";
+    text += strength.evalNoise > 0 ? "evaluation varied by up to " + std::to_string(strength.evalNoise) + " cp"
+                                   : "evaluation not varied";
+    return {Status::Done, text};
 }
 
 constexpr std::array<std::uint8_t, 3> Styles{NormalStyle, DoubleStyle, TripleStyle};
@@ -176,6 +195,16 @@ const OptionRow Rows[] = {
          e.settings.MultiPV = static_cast<std::uint16_t>(v.number);
          return OptionResult{};
      }},
+    {.name = "UCI_LimitStrength",
+     .kind = OptionKind::Check,
+     .current = [](const Engine& e) { return OnOff(e.settings.LimitStrength); },
+     .set = [](Engine& e, const OptionValue& v) { return SetStrength(e, v.on, e.settings.StrengthElo); }},
+    {.name = "UCI_Elo",
+     .kind = OptionKind::Spin,
+     .min = MinElo,
+     .max = MaxElo,
+     .current = [](const Engine& e) { return std::to_string(e.settings.StrengthElo); },
+     .set = [](Engine& e, const OptionValue& v) { return SetStrength(e, e.settings.LimitStrength, v.number); }},
 };
 
 }  // namespace

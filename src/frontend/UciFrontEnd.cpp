@@ -64,10 +64,8 @@ UciFrontEnd::UciFrontEnd(Console& console, Engine& engine)
 }
 
 bool UciFrontEnd::InterruptRequested() {
-    // A node limit reached, or a command waiting: the search hands control
-    // back so that the run loop sees to it.  Once the input has ended no
-    // command can come.
-    if (nodeLimit_ != 0 && driver_.Summary().nodes >= nodeLimit_) return true;
+    // A command waiting: the search hands control back so that the run
+    // loop sees to it.  Once the input has ended no command can come.
     return !inputEnded_ && console_.lineWaiting();
 }
 
@@ -342,7 +340,6 @@ void UciFrontEnd::Go(std::string_view rest) {
     limits.nodes = nodes && *nodes > 0 ? static_cast<std::uint64_t>(*nodes) : 0;
 
     const TimeControl time = TimeControlFor(limits);
-    nodeLimit_ = limits.nodes;
     infinite_ = limits.infinite || !limits.Limited();
     infiniteAfterPonderHit_ = infinite_;
     pondering_ = limits.ponder;
@@ -367,7 +364,10 @@ void UciFrontEnd::Go(std::string_view rest) {
     // The book answers timed play only (an analysis searches), and it knows
     // nothing of a restricted choice: with searchmoves the engine searches.
     const bool consultBook = engine_.ownBook && limits.Timed() && searchMoves.empty();
-    switch (engine_.BeginTurn(consultBook)) {
+    // A search that runs until it is stopped analyses, at full strength; any
+    // other chooses a move to play (a ponder too) within the strength limit.
+    const TurnPurpose purpose = infinite_ && !pondering_ ? TurnPurpose::Analysis : TurnPurpose::Play;
+    switch (engine_.BeginTurn(consultBook, purpose, limits.nodes)) {
     case TurnStart::BookMove: {
         const LineMove move = driver_.BestMove();
         Say("book move " + MoveText(move.from, move.to, TopQueen, false));
@@ -403,8 +403,7 @@ void UciFrontEnd::PonderHit() {
 
 void UciFrontEnd::SearchStep() {
     // The moves to go count down in each "go": no count of moves played.
-    bool over = engine_.Step(time_, 0);
-    if (nodeLimit_ != 0 && driver_.Summary().nodes >= nodeLimit_) over = true;
+    const bool over = engine_.Step(time_, 0);
     if (!over) return;
     // Under "infinite" and while pondering the answer waits for the GUI.
     if (infinite_ || pondering_)

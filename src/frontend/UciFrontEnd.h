@@ -84,7 +84,6 @@ private:
     bool infinite_ = false;
     bool infiniteAfterPonderHit_ = false;  // the pondering "go" had no limit of its own
     bool pondering_ = false;
-    std::uint64_t nodeLimit_ = 0;
     TimeControl time_;       // of the running search
     TimeControl afterPonderHit_;  // the real time control while pondering
     std::uint8_t searchedFlipped_ = 0;

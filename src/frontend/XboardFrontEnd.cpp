@@ -341,7 +341,7 @@ void XboardFrontEnd::StartAnalysis() {
     analysisOver_ = false;
     // The search thinks for the top side: turn the board to the side to move.
     if (!game.position().topToMove()) core.TurnBoard();
-    analysisNoMove_ = core.BeginTurn(false) == TurnStart::NoLegalMove;
+    analysisNoMove_ = core.BeginTurn(false, TurnPurpose::Analysis) == TurnStart::NoLegalMove;
     if (analysisNoMove_) {
         // Mate or stalemate: nothing to search until the position changes.
         analysisOver_ = true;

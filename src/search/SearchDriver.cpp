@@ -38,10 +38,18 @@ void SearchDriver::NewGame() {
     eval_.VaryBonus.fill(0);
     if (options_.VaryMoves)
         for (auto& bonus : eval_.VaryBonus) bonus = static_cast<std::int16_t>(static_cast<int>(random_.below(3)) - 1);
+    if (options_.StrengthNoise != 0) DrawNoiseSeed();
+}
+
+void SearchDriver::DrawNoiseSeed() {
+    constexpr std::uint32_t Range = 0xFFFFFFFFU;
+    const std::uint64_t high = random_.below(Range);
+    eval_.NoiseSeed = high << 32 | random_.below(Range);
 }
 
 void SearchDriver::StartTurn() {
     bookTurn_ = false;
+    SetNodeLimit(0);
     classic_.PrepareTurn();
 }
 
@@ -74,6 +82,12 @@ void SearchDriver::RestrictRootMoves(const MovePair* allowed, int count) {
 void SearchDriver::ChooseBookMove(Square from, Square to) {
     bookTurn_ = true;
     classic_.ChooseBookMove(from, to);
+}
+
+void SearchDriver::SetNodeLimit(std::uint64_t nodes) {
+    nodeLimit_ = nodes;
+    classic_.SetNodeLimit(nodes);
+    strong_.SetNodeLimit(nodes);
 }
 
 bool SearchDriver::PrepareRoot() {

@@ -39,8 +39,11 @@ public:
 
     // A new game: what the searches learnt forgotten, the turn counters
     // reset, both tables cleared, and the evaluation's random variation
-    // drawn afresh when it is on.
+    // and the strength limit's seed drawn afresh when they are on.
     void NewGame();
+    // The strength limit's seed of the evaluation's offsets drawn afresh
+    // (eval/EvalNoise.h).
+    void DrawNoiseSeed();
 
     // After a takeback: the table and the killers speak of moves that are no
     // longer in the game, so both are forgotten (the pawn table, a pure
@@ -110,11 +113,18 @@ public:
     // and the turn ends at the next checkpoint.
     void ChooseBookMove(Square from, Square to);
 
+    // The turn's node limit (0: none): the turn ends once the search has
+    // counted that many nodes, or earlier by its time control.  StartTurn
+    // clears it; set it after that.  A ponder that becomes the real
+    // search keeps the nodes it has counted.
+    void SetNodeLimit(std::uint64_t nodes);
+    std::uint64_t NodeLimit() const { return nodeLimit_; }
+
     // One slice of the search, until the next checkpoint is due.
     void RunSlice() { Active().RunSlice(); }
     // The checkpoint after a slice (or a book move): the speed limitation's
-    // wait, the end of a completed iteration, the time limit.  True when the
-    // turn is over.
+    // wait, the end of a completed iteration, the time limit, the node
+    // limit.  True when the turn is over.
     bool Checkpoint(bool bookMove, const TimeControl& time, std::int16_t engineMoveCount);
 
     // The best root move found (the book's, after a book move), and its slot
@@ -148,6 +158,7 @@ private:
     ClassicSearch classic_;
     strong::StrongSearch strong_;
     bool bookTurn_ = false;
+    std::uint64_t nodeLimit_ = 0;
 };
 
 }  // namespace tarvolen

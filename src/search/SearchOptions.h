@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "eval/EvalOptions.h"
+#include "search/Strength.h"
 
 namespace tarvolen {
 
@@ -57,6 +58,16 @@ struct SearchOptions : EvalOptions {
     // best moves searched one after another, each with its score and line.
     // The classic search reports one line whatever this says.
     std::uint16_t MultiPV = 1;
+    // The strength limit for people (UCI_LimitStrength, UCI_Elo; Strength.h):
+    // whether it is on and its Elo, and what that comes to for a move to
+    // play: the nodes it may take (0: no limit) and the evaluation's offset
+    // (0: none).  ApplyStrength keeps the figures in step with the first
+    // two; the engine puts StrengthNoise into EvalNoise for each turn of
+    // play and 0 for an analysis, which searches at full strength.
+    bool LimitStrength = false;
+    std::int16_t StrengthElo = DefaultElo;
+    std::uint64_t StrengthNodes = 0;
+    std::int16_t StrengthNoise = 0;
 };
 
 }  // namespace tarvolen

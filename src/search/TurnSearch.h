@@ -36,6 +36,11 @@ public:
     virtual void Forget() = 0;
     // The root is prepared; its static score is the first guess.
     virtual void StartTurn(std::int16_t staticRootScore) = 0;
+    // The turn ends once this many nodes are counted (0: no limit): the
+    // search looks at its count often enough to end within a few nodes of
+    // it, and its checkpoint then says the turn is over.  Set for each turn
+    // after StartTurn; without a limit the search runs as it always has.
+    virtual void SetNodeLimit(std::uint64_t nodes) = 0;
     // Thinks until the next checkpoint is due.
     virtual void RunSlice() = 0;
     // The checkpoint after a slice: the end of a completed iteration, the

@@ -51,6 +51,8 @@ const std::vector<std::string> Handshake{
     "option name Evaluation type combo default Network var Classic var Network",
     "option name EvalFile type string default built-in",
     "option name MultiPV type spin default 1 min 1 max 256",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1500 min 1000 max 2400",
     "uciok",
 };
 
@@ -157,6 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "info string refused MultiPV value: 300 (1 to 256)"},
         RefusalCase{"MultiPVNotANumber", "setoption name MultiPV value abc",
                     "info string refused MultiPV value: abc (1 to 256)"},
+        RefusalCase{"EloBeyondTheRange", "setoption name UCI_Elo value 99999",
+                    "info string refused UCI_Elo value: 99999 (1000 to 2400)"},
+        RefusalCase{"EloBelowTheRange", "setoption name UCI_Elo value 999",
+                    "info string refused UCI_Elo value: 999 (1000 to 2400)"},
+        RefusalCase{"EloNotANumber", "setoption name UCI_Elo value abc",
+                    "info string refused UCI_Elo value: abc (1000 to 2400)"},
+        RefusalCase{"BadLimitStrengthValue", "setoption name UCI_LimitStrength value 1",
+                    "info string refused UCI_LimitStrength value: 1 (true or false)"},
         RefusalCase{"EvalFileThatIsNotThere", "setoption name EvalFile value /nonexistent",
                     "info string refused EvalFile /nonexistent: cannot open /nonexistent; the network stays"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
@@ -297,8 +307,8 @@ TEST(UciSession, ReadyAndStopWhileSearchingWithoutEnd) {
 }
 
 // The strong search thinks a whole iteration at a time, yet a node limit
-// stops it near the limit (it looks every 1024 nodes) and a bad value of
-// the option is refused.
+// stops it near the limit (it looks at its count every 16 nodes) and a bad
+// value of the option is refused.
 TEST(UciSession, StrongSearchKeepsToANodeLimit) {
     const auto lines = After(UciReply("uci\nsetoption name Search value Strong\nposition startpos moves e2e4\n"
                                       "go nodes 20000\nsetoption name Search value Fastest\n"),

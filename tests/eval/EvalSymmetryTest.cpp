@@ -1,6 +1,7 @@
 // Properties over a few thousand random positions: turning the board and
 // exchanging colours (or mirroring the ranks and exchanging colours) gives the
-// negated score; a pawn-table hit gives exactly the freshly computed score.
+// negated score, the strength limit's offset included where the board is
+// turned; a pawn-table hit gives exactly the freshly computed score.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -108,6 +109,7 @@ struct Config {
     int speedMode;
     int window;  // lazy window +-window
     int positions;
+    int noise = 0;  // the strength limit's offset: the same position turned, another one mirrored
 };
 
 class SymmetryBench {
@@ -138,6 +140,7 @@ private:
 TEST(EvalSymmetry, TurnedAndMirroredPositionsScoreNegated) {
     const Config configs[] = {
         {2, 0, 32500, 1500}, {4, 0, 32500, 500}, {6, 0, 32500, 500}, {2, 3, 32500, 500}, {2, 0, 300, 500},
+        {2, 0, 32500, 500, 200}, {2, 0, 300, 500, 200},
     };
     std::mt19937 rng(20240611u);
     SymmetryBench bench;
@@ -146,6 +149,8 @@ TEST(EvalSymmetry, TurnedAndMirroredPositionsScoreNegated) {
         bench.settings_.SpeculativeStyle = static_cast<std::uint8_t>(config.style);
         bench.settings_.SpeedLimitMode = static_cast<std::uint8_t>(config.speedMode);
         bench.settings_.VaryMoves = false;
+        bench.settings_.EvalNoise = static_cast<std::int16_t>(config.noise);
+        bench.eval_.NoiseSeed = 4242;
         bench.eval_.LazyUpper = static_cast<std::int16_t>(config.window);
         bench.eval_.LazyLower = static_cast<std::int16_t>(-config.window);
         for (int i = 0; i < config.positions; ++i) {
@@ -162,7 +167,9 @@ TEST(EvalSymmetry, TurnedAndMirroredPositionsScoreNegated) {
             EXPECT_TRUE(Negated(score, turned)) << "turned, style " << config.style << " mode " << config.speedMode
                                                 << " position " << i;
 
-            if (BishopAndKnightRuleMayApply(board)) {
+            if (config.noise != 0) {
+                // The mirrored position is another one, with another offset.
+            } else if (BishopAndKnightRuleMayApply(board)) {
                 ++mirrorSkipped;
             } else {
                 const int mirrored = bench.evaluateFresh(Mirrored(board), flipped, otherPly);

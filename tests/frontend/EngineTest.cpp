@@ -11,6 +11,7 @@
 
 #include "frontend/Engine.h"
 #include "frontend/Options.h"
+#include "search/Strength.h"
 #include "support/EngineFixture.h"
 
 namespace tarvolen {
@@ -41,6 +42,10 @@ TEST(EngineOptions, ValuesAreCheckedBeforeTheyAreSet) {
         {"Search", "Strong", Status::Done, ""},
         {"Evaluation", "Neural", Status::Refused, "refused Evaluation value: Neural (Classic or Network)"},
         {"Colour", "red", Status::Unknown, "unknown option: Colour"},
+        {"UCI_Elo", "1200", Status::Done, ""},  // the limit is off: nothing to say
+        {"UCI_Elo", "99999", Status::Refused, "refused UCI_Elo value: 99999 (1000 to 2400)"},
+        {"UCI_Elo", "abc", Status::Refused, "refused UCI_Elo value: abc (1000 to 2400)"},
+        {"UCI_LimitStrength", "on", Status::Refused, "refused UCI_LimitStrength value: on (true or false)"},
     };
     TestEngine t;
     t.started();
@@ -55,6 +60,80 @@ TEST(EngineOptions, ValuesAreCheckedBeforeTheyAreSet) {
     EXPECT_EQ(e.settings.SpeculativeStyle, TripleStyle);
     EXPECT_EQ(e.settings.Search, SearchKind::Strong);
     EXPECT_EQ(e.settings.StrongEvaluation, StrongEval::Network);
+}
+
+struct StrengthCase {
+    const char* name;
+    const char* value;
+    const char* message;  // what the engine says of the limit after it
+};
+
+// The strength limit says what it comes to whenever it is on after a change;
+// a refused value keeps the one before, and off it says nothing.
+TEST(EngineOptions, TheStrengthLimitSaysWhatItComesTo) {
+    const StrengthCase cases[] = {
+        {"UCI_Elo", "1000", ""},
+        {"UCI_LimitStrength", "true", "strength limited to 1000 Elo: 40 nodes a move, evaluation varied by up to 200 cp"},
+        {"UCI_Elo", "1500", "strength limited to 1500 Elo: 1000 nodes a move, evaluation varied by up to 80 cp"},
+        {"UCI_Elo", "2000", "strength limited to 2000 Elo: 20000 nodes a move, evaluation varied by up to 25 cp"},
+        {"UCI_Elo", "2400", "strength limited to 2400 Elo: 200000 nodes a move, evaluation not varied"},
+        {"uci_elo", "1200", "strength limited to 1200 Elo: 145 nodes a move, evaluation varied by up to 152 cp"},
+        {"UCI_LimitStrength", "false", ""},
+        {"UCI_Elo", "1500", ""},
+    };
+    TestEngine t;
+    t.started();
+    Engine& e = t.parts->core;
+    for (const StrengthCase& c : cases) {
+        const OptionResult result = e.SetOption(c.name, c.value);
+        EXPECT_EQ(result.status, Status::Done) << c.name << ' ' << c.value;
+        EXPECT_EQ(result.message, c.message) << c.name << ' ' << c.value;
+    }
+    // Refused values keep the Elo before them.
+    ASSERT_EQ(e.SetOption("UCI_Elo", "1300").status, Status::Done);
+    for (const char* bad : {"99999", "999", "abc", "", "1300.5"})
+        EXPECT_EQ(e.SetOption("UCI_Elo", bad).status, Status::Refused) << bad;
+    EXPECT_EQ(e.settings.StrengthElo, 1300);
+    EXPECT_FALSE(e.settings.LimitStrength);
+    EXPECT_EQ(e.settings.StrengthNodes, 0u);
+    ASSERT_EQ(e.SetOption("UCI_LimitStrength", "TRUE").status, Status::Done);
+    EXPECT_EQ(e.settings.StrengthNodes, StrengthFor(1300).nodes);
+    EXPECT_EQ(e.settings.StrengthNoise, StrengthFor(1300).evalNoise);
+}
+
+// A move to play keeps to the strength limit (and to a smaller limit of
+// the interface's); an analysis searches at full strength, without the
+// evaluation's offset.
+TEST(EngineTurns, TheStrengthLimitBindsPlayOnly) {
+    struct Case {
+        bool limited;
+        TurnPurpose purpose;
+        std::uint64_t nodes;  // the interface's limit
+        std::uint64_t limit;  // the turn's
+        std::int16_t noise;
+    };
+    const std::uint64_t budget = StrengthFor(1500).nodes;
+    const std::int16_t noise = StrengthFor(1500).evalNoise;
+    const Case cases[] = {
+        {false, TurnPurpose::Play, 0, 0, 0},
+        {false, TurnPurpose::Play, 5000, 5000, 0},
+        {false, TurnPurpose::Analysis, 0, 0, 0},
+        {true, TurnPurpose::Play, 0, budget, noise},
+        {true, TurnPurpose::Play, 500, 500, noise},
+        {true, TurnPurpose::Play, 5000, budget, noise},
+        {true, TurnPurpose::Analysis, 0, 0, 0},
+        {true, TurnPurpose::Analysis, 5000, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        t.started();
+        Engine& e = t.parts->core;
+        ASSERT_TRUE(e.SetOption("UCI_LimitStrength", c.limited ? "true" : "false").ok());
+        ASSERT_EQ(e.BeginTurn(false, c.purpose, c.nodes), TurnStart::Search);
+        EXPECT_EQ(e.driver.NodeLimit(), c.limit) << c.limited << ' ' << c.nodes;
+        EXPECT_EQ(e.settings.EvalNoise, c.noise) << c.limited << ' ' << c.nodes;
+        e.EndTurn();
+    }
 }
 
 // The lines a UCI GUI reads show the value the engine has now.
@@ -78,6 +157,8 @@ TEST(EngineOptions, UciLinesShowTheCurrentValues) {
         "option name Evaluation type combo default Network var Classic var Network",
         "option name EvalFile type string default built-in",
         "option name MultiPV type spin default 1 min 1 max 256",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1500 min 1000 max 2400",
     };
     EXPECT_EQ(lines, expected);
 }

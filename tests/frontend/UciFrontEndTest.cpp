@@ -160,5 +160,44 @@ TEST(UciFrontEnd, ClassicSearchSaysItShowsOneLine) {
     }
 }
 
+// The nodes of the turn's closing "info nodes" line; -1 without one.
+long long FinalNodes(const std::vector<std::string>& output) {
+    for (auto it = output.rbegin(); it != output.rend(); ++it) {
+        const std::vector<std::string> words = Words(*it);
+        if (words.size() > 2 && words[0] == "info" && words[1] == "nodes") return std::stoll(words[2]);
+    }
+    return -1;
+}
+
+// With the strength limit on, "go infinite" analyses at full strength until
+// "stop"; a ponder keeps to the budget, waits at it for "ponderhit", and
+// then answers at once with the nodes it has.
+TEST(UciFrontEnd, TheStrengthLimitSparesAnalysisAndBindsAPonder) {
+    for (const char* search : {"Classic", "Strong"}) {
+        UciBench b;
+        b.line(std::string("setoption name Search value ") + search);
+        b.line("setoption name UCI_Elo value 1000");
+        b.line("setoption name UCI_LimitStrength value true");
+        b.line("position startpos moves e2e4");
+        b.console.output.clear();
+        // Slices of a hundred node returns, or whole iterations.
+        const bool classic = std::string(search) == "Classic";
+        b.line("go infinite", classic ? 60 : 6);
+        ASSERT_TRUE(b.uci->Searching()) << search;
+        b.line("stop");
+        EXPECT_GT(FinalNodes(b.console.output), 1000) << search;
+
+        b.line("setoption name Ponder value true");
+        b.console.output.clear();
+        b.line("go ponder wtime 100000 btime 100000", classic ? 60 : 6);
+        ASSERT_TRUE(b.uci->Searching()) << search;  // the budget spent, the answer waits
+        EXPECT_EQ(FinalNodes(b.console.output), -1) << search;
+        b.line("ponderhit", 0);
+        EXPECT_FALSE(b.uci->Searching()) << search;
+        EXPECT_GE(FinalNodes(b.console.output), 40) << search;
+        EXPECT_LE(FinalNodes(b.console.output), 40 + 64) << search;
+    }
+}
+
 }  // namespace
 }  // namespace tarvolen::testing

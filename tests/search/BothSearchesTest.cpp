@@ -14,6 +14,7 @@
 #include "position/Generate.h"
 #include "position/PositionFixture.h"
 #include "search/SearchFixture.h"
+#include "search/Strength.h"
 
 namespace tarvolen::testing {
 namespace {
@@ -146,6 +147,85 @@ TEST_P(BothSearches, TwoFreshEnginesAgreeNodeForNode) {
         const SearchOutcome first = Think(fen, GetParam().agreeDepth);
         EXPECT_GT(first.nodes, 0u) << fen;
         EXPECT_EQ(Think(fen, GetParam().agreeDepth), first) << fen;
+    }
+}
+
+// The most nodes a turn may count past its node limit: the classic search
+// the path it has entered and not yet left, the strong one the nodes
+// between two looks at its count.
+constexpr std::uint64_t NodeLimitSlack = 64;
+
+// One turn of play through the engine's core on a fresh engine: a clock
+// that stands still, a depth out of reach, so that only the node limit
+// ('nodes', or the strength limit's) ends it.  'prepare' may change the
+// engine first.
+TurnSummary PlayTurn(const Searcher& searcher, const std::string& fen, std::uint64_t nodes,
+                     TurnPurpose purpose = TurnPurpose::Play, int depth = 30,
+                     const std::function<void(XboardFrontEnd&)>& prepare = {}) {
+    TestEngine t;
+    XboardFrontEnd& e = t.started();
+    e.settings.Search = searcher.search;
+    e.settings.StrongEvaluation = searcher.evaluation;
+    if (prepare) prepare(e);
+    t.command("xboard");
+    t.command("setboard " + fen);
+    t.command("sd " + std::to_string(depth));
+    t.command("go");  // the engine plays the side to move
+    EXPECT_EQ(e.core.BeginTurn(false, purpose, nodes), TurnStart::Search) << fen;
+    for (int slices = 0; slices < 1000000 && !e.core.Step(e.time, e.game.EngineMoveCount()); ++slices) {
+    }
+    return e.driver.Summary();
+}
+
+// A node limit ends the turn at once, even far below the classic search's
+// slice of ten thousand node returns and the strong search's iterations.
+TEST_P(BothSearches, ANodeLimitEndsTheTurnWithinAFewNodes) {
+    for (const char* fen : {VariedFens[0], VariedFens[2], VariedFens[6]})
+        for (const std::uint64_t limit : {1, 40, 200, 1000, 25000}) {
+            const std::uint64_t nodes = PlayTurn(GetParam(), fen, limit).nodes;
+            EXPECT_GE(nodes, limit) << fen;
+            EXPECT_LE(nodes, limit + NodeLimitSlack) << fen << " limit " << limit;
+        }
+}
+
+// The strength limit's budget binds a move to play, a smaller limit of the
+// interface's too; an analysis searches at full strength.
+TEST_P(BothSearches, TheStrengthLimitBindsPlayAndNotAnalysis) {
+    const std::string fen = VariedFens[1];
+    const auto limited = [](XboardFrontEnd& e) {
+        ASSERT_TRUE(e.core.SetOption("UCI_Elo", "1000").ok());
+        ASSERT_TRUE(e.core.SetOption("UCI_LimitStrength", "true").ok());
+    };
+    const std::uint64_t budget = StrengthFor(1000).nodes;
+    const std::uint64_t played = PlayTurn(GetParam(), fen, 0, TurnPurpose::Play, 30, limited).nodes;
+    EXPECT_GE(played, budget);
+    EXPECT_LE(played, budget + NodeLimitSlack);
+    const std::uint64_t smaller = PlayTurn(GetParam(), fen, 10, TurnPurpose::Play, 30, limited).nodes;
+    EXPECT_LE(smaller, 10 + NodeLimitSlack);
+    EXPECT_LT(smaller, played);
+    // The analysis ends at its depth, far beyond the budget.
+    const TurnSummary analysed = PlayTurn(GetParam(), fen, 0, TurnPurpose::Analysis, 5, limited);
+    EXPECT_GT(analysed.nodes, 20 * budget);
+    EXPECT_EQ(analysed.nodes, PlayTurn(GetParam(), fen, 0, TurnPurpose::Analysis, 5).nodes);
+}
+
+// The evaluation's offset: the same seed searches the same tree, another
+// seed another one (with the offset off, the seed means nothing).
+TEST_P(BothSearches, TheEvaluationOffsetFollowsTheSeed) {
+    const auto withSeed = [this](const std::string& fen, std::int16_t noise, std::uint64_t seed) {
+        return SearchToDepth(fen, 4, [] { return 9999; }, GetParam().search, [&](XboardFrontEnd& e) {
+            Prepare()(e);
+            e.settings.EvalNoise = noise;
+            e.eval.NoiseSeed = seed;
+        });
+    };
+    for (const char* fen : {VariedFens[1], VariedFens[3], VariedFens[7]}) {
+        const SearchOutcome exact = withSeed(fen, 0, 1);
+        EXPECT_EQ(withSeed(fen, 0, 2), exact) << fen;
+        const SearchOutcome noisy = withSeed(fen, 80, 1);
+        EXPECT_EQ(withSeed(fen, 80, 1), noisy) << fen;
+        EXPECT_NE(noisy, exact) << fen;
+        EXPECT_NE(withSeed(fen, 80, 2), noisy) << fen;
     }
 }
 

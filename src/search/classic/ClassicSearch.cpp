@@ -217,6 +217,17 @@ bool ClassicSearch::PrepareRoot() {
 void ClassicSearch::RunSlice() {
     s_.ReturnCounter = 0;
     s_.ResumePly = 1;
+    if (nodeLimit_ != 0) {
+        if (NodeLimitReached()) return;
+        // A slice ends after SpeedLimit + 1 node returns.  Near the limit
+        // it starts with a count that leaves it only as many returns as
+        // there are nodes left: each node counted returns, so the slice
+        // ends past the limit by no more than the nodes it entered and has
+        // not left (the path from the root).
+        const std::uint64_t left = nodeLimit_ - s_.NodeCount;
+        const auto returns = static_cast<std::uint64_t>(options_.SpeedLimit) + 1;
+        if (left < returns) s_.ReturnCounter = static_cast<std::int16_t>(returns - left);
+    }
     RunSearchSteps(context_);
 }
 
@@ -226,7 +237,8 @@ bool ClassicSearch::Checkpoint(const TimeControl& time, std::int16_t engineMoveC
     if (s_.RootFinished) EndIteration(context_, time.FixedDepth, timer_.Elapsed());
     s_.TimeLimit = ComputeTimeLimit(inputs, s_);
     timer_.Measure();
-    return timer_.Elapsed() > s_.TimeLimit || s_.IterationDepth > MaxIterationDepth || s_.StopSearch;
+    return timer_.Elapsed() > s_.TimeLimit || s_.IterationDepth > MaxIterationDepth || s_.StopSearch ||
+           NodeLimitReached();
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,7 @@ public:
 
     void Forget() override;
     void StartTurn(std::int16_t) override {}
+    void SetNodeLimit(std::uint64_t nodes) override { nodeLimit_ = nodes; }
     void RunSlice() override;
     bool Checkpoint(const TimeControl& time, std::int16_t engineMoveCount) override;
     LineMove BestMove() const override;
@@ -69,6 +70,8 @@ private:
     SearchReporter* reporter_ = nullptr;
     SearchState s_;
     SearchContext context_;
+    std::uint64_t nodeLimit_ = 0;  // 0: none
+    bool NodeLimitReached() const { return nodeLimit_ != 0 && s_.NodeCount >= nodeLimit_; }
 };
 
 }  // namespace tarvolen

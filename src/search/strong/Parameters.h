@@ -78,8 +78,11 @@ inline constexpr int ReportMinDepth = 5;
 
 // --- Polling ------------------------------------------------------------------
 // The stop question is asked every (mask + 1) nodes; more often under the
-// speed limitation, whose pauses must come on time.
+// speed limitation, whose pauses must come on time, and most often under a
+// node limit, which the turn may pass by no more than that.  Between the
+// usual polls a node limit's looks only at the count.
 inline constexpr std::uint64_t PollMask = 1023;
 inline constexpr std::uint64_t LimitedSpeedPollMask = 63;
+inline constexpr std::uint64_t NodeLimitPollMask = 15;
 
 }  // namespace tarvolen::strong

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "search/Scores.h"
+#include "search/strong/Parameters.h"
 
 namespace tarvolen::strong {
 
@@ -63,6 +64,7 @@ void StrongSearch::StartHelpers() {
     helpersStop_.store(false, std::memory_order_relaxed);
     for (auto& helper : helpers_) {
         helper->eval.VaryBonus = eval_.VaryBonus;
+        helper->eval.NoiseSeed = eval_.NoiseSeed;
         helper->worker.StartTurn(game_, staticRootScore_);
     }
     for (auto& helper : helpers_) helper->thread = std::thread([h = helper.get()] { h->Run(); });
@@ -140,7 +142,15 @@ void StrongSearch::StartTurn(std::int16_t staticRootScore) {
     speedNodes_ = 0;
 }
 
+void StrongSearch::SetNodeLimit(std::uint64_t nodes) {
+    nodeLimit_ = nodes;
+    main_.SetFinePolling(nodes != 0);
+}
+
 void StrongSearch::RunSlice() {
+    // A turn that has spent its nodes searches no more (a ponder that
+    // reached its limit before it became the turn).
+    if (rootCopied_ && NodeLimitReached()) return;
     // The root list is taken when the first slice runs: the front end may
     // still narrow it after the root is prepared.
     if (!rootCopied_) {
@@ -153,6 +163,12 @@ void StrongSearch::RunSlice() {
         StartHelpers();
     }
     iterationComplete_ = main_.RunIteration(depth_, options_.MultiPV);
+}
+
+std::uint64_t StrongSearch::TurnNodes() const {
+    std::uint64_t nodes = main_.Nodes();
+    for (const auto& helper : helpers_) nodes += helper->worker.Nodes();
+    return nodes;
 }
 
 TurnSummary StrongSearch::Summary() const {
@@ -180,7 +196,7 @@ bool StrongSearch::Checkpoint(const TimeControl& time, std::int16_t) {
     if (iterationComplete_) EndIteration(time);
     timer_.Measure();
     const bool outOfTime = depth_ > 1 && budget_.OutOfTime(BudgetElapsed());
-    const bool over = outOfTime || depth_ > MaxIterationDepth || stop_;
+    const bool over = outOfTime || depth_ > MaxIterationDepth || stop_ || NodeLimitReached();
     if (over) StopHelpers();
     return over;
 }
@@ -217,6 +233,12 @@ void StrongSearch::EndIteration(const TimeControl& time) {
 
 bool StrongSearch::StopNow() {
     const std::uint64_t nodes = main_.Nodes();
+    if (nodeLimit_ != 0) {
+        if (NodeLimitReached()) return true;
+        // Asked more often for the limit's sake: the rest only as usual.
+        const std::uint64_t usual = options_.SpeedLimitMode != SpeedLimitOff ? LimitedSpeedPollMask : PollMask;
+        if ((nodes & usual) != 0) return false;
+    }
     if (options_.SpeedLimitMode != SpeedLimitOff && nodes >= static_cast<std::uint64_t>(options_.SpeedLimit) + speedNodes_) {
         timer_.SpeedLimitPause(options_, nodes, speedReference_);
         speedNodes_ = nodes;

@@ -85,6 +85,7 @@ public:
 
     void Forget() override;
     void StartTurn(std::int16_t staticRootScore) override;
+    void SetNodeLimit(std::uint64_t nodes) override;
     void RunSlice() override;
     bool Checkpoint(const TimeControl& time, std::int16_t engineMoveCount) override;
     // The main worker's best move; before this turn's first slice (a "quit"
@@ -142,6 +143,10 @@ private:
     MovePair lastBest_ = NoMove;  // the best move of the last complete iteration
     std::int64_t speedReference_ = 0;
     std::uint64_t speedNodes_ = 0;  // the node count at the last pause of the speed limitation
+    std::uint64_t nodeLimit_ = 0;   // the turn's, 0: none
+    // The nodes of the turn, every thread's.
+    std::uint64_t TurnNodes() const;
+    bool NodeLimitReached() const { return nodeLimit_ != 0 && TurnNodes() >= nodeLimit_; }
 };
 
 }  // namespace tarvolen::strong

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "eval/EvalNoise.h"
 #include "eval/Evaluate.h"
 #include "position/Attacks.h"
 #include "position/Consistency.h"
@@ -77,6 +78,12 @@ constexpr int NoStaticEval = -InfiniteScore;
 
 // The network's scores are kept within this, far from the mate scores.
 constexpr int NetworkScoreLimit = 20000;
+
+// The strength limit's offset of a position, kept out of the way of the
+// search without it.
+[[gnu::noinline, gnu::cold]] int TopOffsetOf(const Position& pos, std::uint64_t seed, int noise) {
+    return TopNoiseOffset(pos, seed, noise);
+}
 
 }  // namespace
 
@@ -158,6 +165,10 @@ int Worker::NetworkEval(int ply) {
     const int colour = (S == Side::Top) == (pos_.Flipped == 0) ? nnue::Black : nnue::White;
     assert(sums_->MatchesBoard(network_, pos_, ply));
     const int score = std::clamp(sums_->Evaluate(network_, ply, colour), -NetworkScoreLimit, NetworkScoreLimit);
+    // The strength limit's offset of the position, as the classic
+    // evaluation adds it.
+    if (options_.EvalNoise != 0) [[unlikely]]
+        return TopView<S>(WithNoise(TopView<S>(score), TopOffsetOf(pos_, eval_.NoiseSeed, options_.EvalNoise)));
     return score != 0 ? score : TopView<S>(-1);
 }
 
@@ -734,7 +745,9 @@ bool Worker::RunLines(int depth) {
 bool Worker::RunIteration(int depth, int lines) {
     Position& pos = pos_;
     aborted_ = false;
-    pollMask_ = options_.SpeedLimitMode != SpeedLimitOff ? LimitedSpeedPollMask : PollMask;
+    pollMask_ = finePolling_                                ? NodeLimitPollMask
+                : options_.SpeedLimitMode != SpeedLimitOff ? LimitedSpeedPollMask
+                                                           : PollMask;
     SetUpRoot();
     shortTests_ = pos.BottomInCheck[1] == 0;
     keys_.SetRoot(pos);

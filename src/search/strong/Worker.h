@@ -128,6 +128,9 @@ public:
     // A helper's difference from the main worker: its root moves after the
     // first are tried in another order (rotated by 'shift' places).
     void SetRootShift(int shift) { rootShift_ = shift; }
+    // Whether the host is asked every few nodes rather than every few
+    // hundred: a turn with a node limit (from the next iteration on).
+    void SetFinePolling(bool on) { finePolling_ = on; }
 
 private:
     template <Side S>
@@ -194,6 +197,7 @@ private:
     bool aborted_ = false;
     bool shortTests_ = true;  // the root lets the check tests after a move build on them
     std::uint64_t pollMask_ = 0;
+    bool finePolling_ = false;
     int lastScore_ = 0;       // the last complete iteration's score
     int staticRootScore_ = 0;
     std::atomic<std::uint64_t> nodes_{0};
