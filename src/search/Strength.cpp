@@ -19,11 +19,17 @@ struct Anchor {
     std::int16_t evalNoise;
 };
 
+// Fitted to matches of the classic search against Stockfish at the same
+// UCI_Elo (bench/matches/strength-classic-vs-stockfish-elo-10+0.1): the
+// first table's 1000 nodes with 80 cp played at about 1360, its 20000 with
+// 25 cp at about 1620, about 59 Elo a doubling of the nodes.  The top is
+// what the classic search reaches at full strength at fast controls; the
+// bottom is below what was measured.
 constexpr std::array<Anchor, 4> Anchors{{
     {1000, 40, 200},
-    {1500, 1000, 80},
-    {2000, 20000, 25},
-    {2400, 200000, 0},
+    {1400, 1500, 75},
+    {1700, 50000, 35},
+    {2000, 1800000, 0},
 }};
 
 constexpr bool AnchorsAreOrdered() {

@@ -21,7 +21,7 @@ struct SearchOptions;
 
 // The range of the UCI_Elo option, and its default.
 inline constexpr int MinElo = 1000;
-inline constexpr int MaxElo = 2400;
+inline constexpr int MaxElo = 2000;
 inline constexpr int DefaultElo = 1500;
 
 // What an Elo figure asks of the engine.

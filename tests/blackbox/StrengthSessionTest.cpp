@@ -52,24 +52,24 @@ const char* const SearchOptions[] = {"", "setoption name Search value Strong\n",
 TEST(StrengthSession, TheOptionsAndWhatTheySay) {
     const SessionResult r = RunWith(
         "uci\nsetoption name UCI_Elo value 1200\nsetoption name UCI_Elo value 99999\nsetoption name UCI_Elo value abc\n"
-        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2400\n"
+        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2000\n"
         "setoption name UCI_LimitStrength value false\nuci\n");
     EXPECT_EQ(r.exitCode, 0);
     const std::vector<std::string> lines = From(r.lines, "option name UCI_LimitStrength");
     const std::vector<std::string> expected{
         "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1500 min 1000 max 2400",
+        "option name UCI_Elo type spin default 1500 min 1000 max 2000",
         "uciok",
-        "info string refused UCI_Elo value: 99999 (1000 to 2400)",
-        "info string refused UCI_Elo value: abc (1000 to 2400)",
+        "info string refused UCI_Elo value: 99999 (1000 to 2000)",
+        "info string refused UCI_Elo value: abc (1000 to 2000)",
         // The Elo set before the refusals stands.
-        "info string strength limited to 1200 Elo: 145 nodes a move, evaluation varied by up to 152 cp",
-        "info string strength limited to 2400 Elo: 200000 nodes a move, evaluation not varied",
+        "info string strength limited to 1200 Elo: 245 nodes a move, evaluation varied by up to 138 cp",
+        "info string strength limited to 2000 Elo: 1800000 nodes a move, evaluation not varied",
     };
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
     // The second "uci" shows the values now.
-    EXPECT_TRUE(Has(lines, "option name UCI_Elo type spin default 2400 min 1000 max 2400"));
+    EXPECT_TRUE(Has(lines, "option name UCI_Elo type spin default 2000 min 1000 max 2000"));
     EXPECT_EQ(lines.back(), "uciok");
 }
 
@@ -97,10 +97,10 @@ TEST(StrengthSession, BothSearchesKeepToTheBudget) {
 TEST(StrengthSession, TheConfigurationKeySetsTheLimit) {
     // The options show the file's setting.
     const SessionResult uci = RunWith("uci\n", "elo 1500\n");
-    EXPECT_TRUE(Has(uci.lines, "Settings changed: Strength limited to 1500 Elo: 1000 nodes a move, evaluation varied by up "
-                               "to 80 cp."));
+    EXPECT_TRUE(Has(uci.lines, "Settings changed: Strength limited to 1500 Elo: 4827 nodes a move, evaluation varied by up "
+                               "to 62 cp."));
     EXPECT_TRUE(Has(uci.lines, "option name UCI_LimitStrength type check default true"));
-    EXPECT_TRUE(Has(uci.lines, "option name UCI_Elo type spin default 1500 min 1000 max 2400"));
+    EXPECT_TRUE(Has(uci.lines, "option name UCI_Elo type spin default 1500 min 1000 max 2000"));
     // The console and xboard keep to it.
     const SessionResult xboard = RunWith("xboard\npost\nsd 30\ngo\nquit\n", "elo 1000\n");
     EXPECT_TRUE(Has(xboard.lines, "Settings changed: Strength limited to 1000 Elo: 40 nodes a move, evaluation varied by "
@@ -112,9 +112,9 @@ TEST(StrengthSession, TheConfigurationKeySetsTheLimit) {
     const SessionResult zero = RunWith("uci\n", "elo 0\n");
     EXPECT_TRUE(Has(zero.lines, "option name UCI_LimitStrength type check default false"));
     const SessionResult low = RunWith("uci\n", "elo 500\n");
-    EXPECT_TRUE(Has(low.lines, "Strength limit refused: elo 500 (1000 to 2400); full strength"));
+    EXPECT_TRUE(Has(low.lines, "Strength limit refused: elo 500 (1000 to 2000); full strength"));
     EXPECT_TRUE(Has(low.lines, "option name UCI_LimitStrength type check default false"));
-    EXPECT_TRUE(Has(low.lines, "option name UCI_Elo type spin default 1500 min 1000 max 2400"));
+    EXPECT_TRUE(Has(low.lines, "option name UCI_Elo type spin default 1500 min 1000 max 2000"));
 }
 
 // The strong search's xboard mode offers both options in its feature line
@@ -125,11 +125,11 @@ TEST(StrengthSession, XboardSetsTheOptions) {
                                     "sea 1\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(Has(r.lines, "feature option=\"UCI_LimitStrength -check 0\""));
-    EXPECT_TRUE(Has(r.lines, "feature option=\"UCI_Elo -spin 1500 1000 2400\""));
+    EXPECT_TRUE(Has(r.lines, "feature option=\"UCI_Elo -spin 1500 1000 2000\""));
     EXPECT_TRUE(Has(r.lines, "Error (bad argument): option UCI_Elo=99999"));
     const long long nodes = NumberIn(r.lines, "Total nodes:([0-9]+) .*");
-    EXPECT_GE(nodes, 145);
-    EXPECT_LE(nodes, 145 + Slack);
+    EXPECT_GE(nodes, 245);
+    EXPECT_LE(nodes, 245 + Slack);
 }
 
 }  // namespace

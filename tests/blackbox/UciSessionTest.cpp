@@ -52,7 +52,7 @@ const std::vector<std::string> Handshake{
     "option name EvalFile type string default built-in",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name UCI_LimitStrength type check default false",
-    "option name UCI_Elo type spin default 1500 min 1000 max 2400",
+    "option name UCI_Elo type spin default 1500 min 1000 max 2000",
     "uciok",
 };
 
@@ -160,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MultiPVNotANumber", "setoption name MultiPV value abc",
                     "info string refused MultiPV value: abc (1 to 256)"},
         RefusalCase{"EloBeyondTheRange", "setoption name UCI_Elo value 99999",
-                    "info string refused UCI_Elo value: 99999 (1000 to 2400)"},
+                    "info string refused UCI_Elo value: 99999 (1000 to 2000)"},
         RefusalCase{"EloBelowTheRange", "setoption name UCI_Elo value 999",
-                    "info string refused UCI_Elo value: 999 (1000 to 2400)"},
+                    "info string refused UCI_Elo value: 999 (1000 to 2000)"},
         RefusalCase{"EloNotANumber", "setoption name UCI_Elo value abc",
-                    "info string refused UCI_Elo value: abc (1000 to 2400)"},
+                    "info string refused UCI_Elo value: abc (1000 to 2000)"},
         RefusalCase{"BadLimitStrengthValue", "setoption name UCI_LimitStrength value 1",
                     "info string refused UCI_LimitStrength value: 1 (true or false)"},
         RefusalCase{"EvalFileThatIsNotThere", "setoption name EvalFile value /nonexistent",

@@ -57,7 +57,7 @@ TEST(XboardStrongSession, TheFeatureLineOffersAnalysisAndTheSettings) {
                   "feature option=\"Vary Moves -check 0\"",
                   "feature option=\"Evaluation -combo Classic /// *Network\"",
                   "feature option=\"EvalFile -string built-in\"", "feature option=\"MultiPV -spin 1 1 256\"",
-                  "feature option=\"UCI_LimitStrength -check 0\"", "feature option=\"UCI_Elo -spin 1500 1000 2400\"",
+                  "feature option=\"UCI_LimitStrength -check 0\"", "feature option=\"UCI_Elo -spin 1500 1000 2000\"",
                   "feature done=1"}));
 }
 

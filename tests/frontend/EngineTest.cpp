@@ -43,8 +43,8 @@ TEST(EngineOptions, ValuesAreCheckedBeforeTheyAreSet) {
         {"Evaluation", "Neural", Status::Refused, "refused Evaluation value: Neural (Classic or Network)"},
         {"Colour", "red", Status::Unknown, "unknown option: Colour"},
         {"UCI_Elo", "1200", Status::Done, ""},  // the limit is off: nothing to say
-        {"UCI_Elo", "99999", Status::Refused, "refused UCI_Elo value: 99999 (1000 to 2400)"},
-        {"UCI_Elo", "abc", Status::Refused, "refused UCI_Elo value: abc (1000 to 2400)"},
+        {"UCI_Elo", "99999", Status::Refused, "refused UCI_Elo value: 99999 (1000 to 2000)"},
+        {"UCI_Elo", "abc", Status::Refused, "refused UCI_Elo value: abc (1000 to 2000)"},
         {"UCI_LimitStrength", "on", Status::Refused, "refused UCI_LimitStrength value: on (true or false)"},
     };
     TestEngine t;
@@ -74,10 +74,10 @@ TEST(EngineOptions, TheStrengthLimitSaysWhatItComesTo) {
     const StrengthCase cases[] = {
         {"UCI_Elo", "1000", ""},
         {"UCI_LimitStrength", "true", "strength limited to 1000 Elo: 40 nodes a move, evaluation varied by up to 200 cp"},
-        {"UCI_Elo", "1500", "strength limited to 1500 Elo: 1000 nodes a move, evaluation varied by up to 80 cp"},
-        {"UCI_Elo", "2000", "strength limited to 2000 Elo: 20000 nodes a move, evaluation varied by up to 25 cp"},
-        {"UCI_Elo", "2400", "strength limited to 2400 Elo: 200000 nodes a move, evaluation not varied"},
-        {"uci_elo", "1200", "strength limited to 1200 Elo: 145 nodes a move, evaluation varied by up to 152 cp"},
+        {"UCI_Elo", "1500", "strength limited to 1500 Elo: 4827 nodes a move, evaluation varied by up to 62 cp"},
+        {"UCI_Elo", "1700", "strength limited to 1700 Elo: 50000 nodes a move, evaluation varied by up to 35 cp"},
+        {"UCI_Elo", "2000", "strength limited to 2000 Elo: 1800000 nodes a move, evaluation not varied"},
+        {"uci_elo", "1200", "strength limited to 1200 Elo: 245 nodes a move, evaluation varied by up to 138 cp"},
         {"UCI_LimitStrength", "false", ""},
         {"UCI_Elo", "1500", ""},
     };
@@ -158,7 +158,7 @@ TEST(EngineOptions, UciLinesShowTheCurrentValues) {
         "option name EvalFile type string default built-in",
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1500 min 1000 max 2400",
+        "option name UCI_Elo type spin default 1500 min 1000 max 2000",
     };
     EXPECT_EQ(lines, expected);
 }

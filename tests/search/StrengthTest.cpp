@@ -19,14 +19,14 @@ struct StrengthCase {
 TEST(Strength, TheTableGivesItsFiguresAndClampsItsEnds) {
     const StrengthCase cases[] = {
         {MinElo, 1000, 40, 200},     // the anchors themselves
-        {1500, 1500, 1000, 80},
-        {2000, 2000, 20000, 25},
-        {MaxElo, 2400, 200000, 0},
-        {1250, 1250, 200, 140},      // halfway in nodes' logarithm: 40 x 5
-        {2200, 2200, 63246, 13},     // 20000 x sqrt(10); 12.5 rounded away from 0
+        {1400, 1400, 1500, 75},
+        {1700, 1700, 50000, 35},
+        {MaxElo, 2000, 1800000, 0},
+        {1200, 1200, 245, 138},      // halfway: sqrt(40 x 1500) = 244.9; 137.5 rounded away from 0
+        {1850, 1850, 300000, 18},    // sqrt(50000 x 1800000); 17.5 rounded away from 0
         {0, 1000, 40, 200},          // below the range: its lower end
         {-5, 1000, 40, 200},
-        {99999, 2400, 200000, 0},    // above: its upper end
+        {99999, 2000, 1800000, 0},   // above: its upper end
     };
     for (const StrengthCase& c : cases) {
         const Strength s = StrengthFor(c.elo);
@@ -61,8 +61,8 @@ TEST(Strength, TheOptionsCarryTheFiguresOnlyWhileTheLimitIsOn) {
     EXPECT_EQ(options.StrengthNoise, 0);
     options.LimitStrength = true;
     ApplyStrength(options);
-    EXPECT_EQ(options.StrengthNodes, 1000u);
-    EXPECT_EQ(options.StrengthNoise, 80);
+    EXPECT_EQ(options.StrengthNodes, 4827u);
+    EXPECT_EQ(options.StrengthNoise, 62);
     // The evaluation's own figure is the engine's to set turn by turn.
     EXPECT_EQ(options.EvalNoise, 0);
     options.LimitStrength = false;
