@@ -16,16 +16,6 @@
 namespace tarvolen::testing {
 namespace {
 
-SessionResult RunWith(const std::string& input, const std::string& config = "") {
-    TempDir dir;
-    if (!config.empty()) dir.write("TConfig.txt", config);
-    return RunSession(dir.str(), input);
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The lines from the first that starts with 'prefix' on.
 std::vector<std::string> From(const std::vector<std::string>& lines, const std::string& prefix) {
     const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });

@@ -13,16 +13,6 @@
 namespace tarvolen::testing {
 namespace {
 
-SessionResult RunWith(const std::string& input, const std::string& config = "") {
-    TempDir dir;
-    if (!config.empty()) dir.write("TConfig.txt", config);
-    return RunSession(dir.str(), input);
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
     return static_cast<int>(
         std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));

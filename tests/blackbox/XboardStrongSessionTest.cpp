@@ -15,16 +15,6 @@
 namespace tarvolen::testing {
 namespace {
 
-SessionResult RunWith(const std::string& input, const std::string& config = "") {
-    TempDir dir;
-    if (!config.empty()) dir.write("TConfig.txt", config);
-    return RunSession(dir.str(), input);
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 int CountMatching(const std::vector<std::string>& lines, const std::string& pattern) {
     const std::regex re(pattern);
     return static_cast<int>(

@@ -1,5 +1,6 @@
 #include "support/Session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -87,6 +88,16 @@ std::vector<std::string> PlainStartUpLines() {
     lines.push_back("Ready to play! Goodluck");
     lines.push_back("");
     return lines;
+}
+
+SessionResult RunWith(const std::string& input, const std::string& config) {
+    TempDir dir;
+    if (!config.empty()) dir.write("TConfig.txt", config);
+    return RunSession(dir.str(), input);
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 }  // namespace tarvolen::testing

@@ -18,6 +18,13 @@ struct SessionResult {
 // (as the shell reads it).
 SessionResult RunSession(const std::string& folder, const std::string& input, const std::string& arguments = "");
 
+// RunSession in a new temporary folder, with a TConfig.txt holding 'config'
+// when it is not empty.
+SessionResult RunWith(const std::string& input, const std::string& config = "");
+
+// Whether 'line' is one of 'lines'.
+bool Has(const std::vector<std::string>& lines, const std::string& line);
+
 // The lines up to and including the greeting, as a plain start-up with no
 // configuration file and no book prints them.
 std::vector<std::string> PlainStartUpLines();
